@@ -1,0 +1,88 @@
+// One detector per (io handle, stage): finds the peak of each test burst in a
+// stream of PCM buffers and logs its time of day once the burst is over.
+#ifndef VEMO_AUDIO_DELAY_MEASUREMENT_H
+#define VEMO_AUDIO_DELAY_MEASUREMENT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vemo_adm.h"
+
+namespace AdmAudioDelayMeasurement {
+
+// Wall-clock time, each field truncated to 32 bits from a timespec.
+struct log_time {
+    uint32_t tv_sec = 0;
+    uint32_t tv_nsec = 0;
+};
+
+// The burst peak captured so far.
+struct DetectPeakInfo {
+    int16_t peak = INT16_MIN;  // INT16_MIN: nothing captured
+    int32_t peakFrame = 0;     // frame index inside the buffer that held the peak
+    std::string time;          // time of day of that buffer, "HH:MM:SS.mmm"
+    bool detected = false;     // a peak awaits its report
+};
+
+struct Detector {
+    int16_t zeroThreshold = 0;     // |sample| <= this counts as silence
+    int32_t framesAfterPeak = 0;   // frames since the last signal buffer's peak frame
+    int32_t reportDelayFrames = 0; // frames in 100 ms
+    DetectPeakInfo peakInfo;
+};
+
+// Not thread-safe: the owner feeds one detector from one thread at a time.
+// Buffers are analysed by CheckMockedPcmData; the other methods are its steps,
+// public so that a caller can drive them one by one.
+class VEMO_ADM_EXPORT AudioDelayMeasurement {
+public:
+    explicit AudioDelayMeasurement(const std::string &tag);
+
+    std::string GetTag() const;
+
+    // Set-up steps. SetAgent runs them all and is what buffer analysis calls:
+    // it returns 0 when the configuration is in force and -1 for an unknown
+    // format code, in which case nothing is changed. An exact repeat of the
+    // stored configuration and byte count returns at once.
+    void SetAgentAudioConfig(const ADMAudioConfig &cfg);
+    void SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWidth);
+    void SetAgentCache();
+    void SetAgentDetector();
+    int32_t SetAgent(const ADMAudioConfig &cfg, uint64_t bytes);
+
+    bool NearZero(int16_t sample) const;
+    // Scans `frames` interleaved 16-bit frames; true when the captured peak is
+    // due for its report. Threshold and channel count come from this object,
+    // all other state from `det`.
+    bool DetectPeakSignal(Detector &det, const int16_t *samples, uint32_t frames);
+    std::string GetCurrentTimeStamp(const log_time &time) const;
+    // Logs the detection line and re-arms `info`; a failed print leaves it pending.
+    void OutputDetectResult(DetectPeakInfo &info);
+    // Analyses one raw host buffer: checks, set-up, conversion, detection, report.
+    void CheckMockedPcmData(const ADMAudioConfig &cfg, const void *data, uint64_t size);
+
+    // Read-only views of the state, for callers that drive the steps themselves.
+    const std::vector<int16_t> &GetCache() const { return cache; }
+    const ADMAudioConfig &GetConfig() const { return config; }
+    uint64_t GetBufferBytes() const { return bufferBytes; }
+    uint32_t GetSampleCount() const { return sampleCount; }
+    uint32_t GetFrameCount() const { return frameCount; }
+    const Detector &GetDetector() const { return detector; }
+    // The object's own detection state, to pass to DetectPeakSignal and
+    // OutputDetectResult when driving the steps by hand.
+    Detector &GetDetector() { return detector; }
+
+private:
+    std::string tag;
+    std::vector<int16_t> cache;
+    ADMAudioConfig config{0, 0, 0};
+    uint64_t bufferBytes = 0;
+    uint32_t sampleCount = 0;
+    uint32_t frameCount = 0;
+    Detector detector;
+};
+
+} // namespace AdmAudioDelayMeasurement
+
+#endif // VEMO_AUDIO_DELAY_MEASUREMENT_H

@@ -1,0 +1,40 @@
+// Collects the logging stand-in's records while in scope, instead of lines.
+#ifndef VEMO_TESTS_LOG_CAPTURE_H
+#define VEMO_TESTS_LOG_CAPTURE_H
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vemo_test {
+
+struct LogRecord {
+    int type;
+    int level;
+    unsigned int domain;
+    std::string tag;
+    unsigned int moduleId;
+    unsigned int fmtOffset;
+    std::string message;
+};
+
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    std::vector<LogRecord> Records() const;
+    std::vector<std::string> Messages() const;
+    void Clear();
+
+private:
+    static void OnRecord(const void *record, void *self);
+    mutable std::mutex mutex_;
+    std::vector<LogRecord> records_;
+};
+
+} // namespace vemo_test
+
+#endif
