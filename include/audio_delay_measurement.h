@@ -37,7 +37,7 @@ struct Detector {
 // public so that a caller can drive them one by one.
 class VEMO_ADM_EXPORT AudioDelayMeasurement {
 public:
-    explicit AudioDelayMeasurement(const std::string &tag);
+    explicit AudioDelayMeasurement(const std::string &fullTag);
 
     std::string GetTag() const;
 

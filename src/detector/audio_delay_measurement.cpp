@@ -1,0 +1,89 @@
+// Detector identity and stream set-up.
+#include "audio_delay_measurement.h"
+
+#include <cstdint>
+
+#include "detector/sample_format.h"
+#include "detector/zero_threshold.h"
+#include "property.h"
+
+namespace AdmAudioDelayMeasurement {
+namespace {
+
+constexpr const char *kZeroThresholdKey = "audio.latencymeas.zerothreshold";
+constexpr uint64_t kReportDelayMs = 100;
+
+// Frames in 100 ms, counted in whole kilohertz as the device has always done
+// (44.1 kHz gives the same as 44 kHz). Rates too high for 32 bits saturate.
+int32_t ReportDelayFrames(uint64_t sampleRate)
+{
+    const uint64_t framesPerMs = sampleRate / 1000;
+    if (framesPerMs > static_cast<uint64_t>(INT32_MAX) / kReportDelayMs) {
+        return INT32_MAX;
+    }
+    return static_cast<int32_t>(framesPerMs * kReportDelayMs);
+}
+
+bool SameSetUp(const ADMAudioConfig &a, const ADMAudioConfig &b)
+{
+    return a.channels == b.channels && a.sampleRate == b.sampleRate && a.format == b.format;
+}
+
+} // namespace
+
+AudioDelayMeasurement::AudioDelayMeasurement(const std::string &fullTag) : tag(fullTag) {}
+
+std::string AudioDelayMeasurement::GetTag() const { return tag; }
+
+void AudioDelayMeasurement::SetAgentAudioConfig(const ADMAudioConfig &cfg)
+{
+    config.channels = cfg.channels;
+    config.sampleRate = cfg.sampleRate;
+    config.format = cfg.format;
+}
+
+void AudioDelayMeasurement::SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWidth)
+{
+    bufferBytes = bytes;
+    sampleCount = sampleWidth == 0 ? 0 : static_cast<uint32_t>(bytes / sampleWidth);
+    frameCount = config.channels == 0 ? 0 : static_cast<uint32_t>(sampleCount / config.channels);
+}
+
+void AudioDelayMeasurement::SetAgentCache()
+{
+    // Never shrinks: a stream that alternates buffer sizes reallocates at most once.
+    if (cache.size() < sampleCount) {
+        cache = std::vector<int16_t>(sampleCount);
+    }
+}
+
+void AudioDelayMeasurement::SetAgentDetector()
+{
+    char value[PROPERTY_VALUE_MAX] = {};
+    property_get(kZeroThresholdKey, value, "0");
+    detector.zeroThreshold = ZeroThresholdFromText(value);
+    detector.reportDelayFrames = ReportDelayFrames(config.sampleRate);
+    // A new set-up discards a pending peak; framesAfterPeak deliberately runs on.
+    detector.peakInfo.time.clear();
+    detector.peakInfo.peakFrame = 0;
+    detector.peakInfo.detected = false;
+    detector.peakInfo.peak = INT16_MIN;
+}
+
+int32_t AudioDelayMeasurement::SetAgent(const ADMAudioConfig &cfg, uint64_t bytes)
+{
+    if (SameSetUp(cfg, config) && bytes == bufferBytes) {
+        return 0;
+    }
+    const uint32_t width = BytesPerSample(cfg.format);
+    if (width == 0) {
+        return -1;
+    }
+    SetAgentAudioConfig(cfg);
+    SetAgentBufferInfo(bytes, width);
+    SetAgentCache();
+    SetAgentDetector();
+    return 0;
+}
+
+} // namespace AdmAudioDelayMeasurement

@@ -1,0 +1,217 @@
+// Buffer analysis: what is rejected with which message, what reaches the
+// converter, and that one burst gives the same detection in every format.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "audio_format_convert.h"
+#include "hilog.h"
+#include "detector_test_support.h"
+#include "fake_clock.h"
+#include "log_capture.h"
+#include "sample_encoding.h"
+
+namespace {
+
+struct ConversionCall {
+    const void *dst;
+    uint32_t dstSize;
+    int32_t dstFormat;
+    const void *src;
+    int32_t srcFormat;
+    uint32_t sampleCount;
+};
+
+std::vector<ConversionCall> g_conversions;
+std::atomic<bool> g_countAllocations{false};
+std::atomic<uint64_t> g_allocations{0};
+
+} // namespace
+
+// Records every conversion the library asks for, then lets the real one run.
+extern "C" int32_t memcpy_by_audio_format(void *dst, uint32_t dstSize, int32_t dstFormat, const void *src,
+                                          int32_t srcFormat, uint32_t sampleCount)
+{
+    using Fn = int32_t (*)(void *, uint32_t, int32_t, const void *, int32_t, uint32_t);
+    static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "memcpy_by_audio_format"));
+    g_conversions.push_back({dst, dstSize, dstFormat, src, srcFormat, sampleCount});
+    return real(dst, dstSize, dstFormat, src, srcFormat, sampleCount);
+}
+
+void *operator new(size_t size)
+{
+    if (g_countAllocations.load()) {
+        g_allocations.fetch_add(1);
+    }
+    if (void *p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using AdmAudioDelayMeasurement::AudioDelayMeasurement;
+using vemo_test::Pcm16;
+
+constexpr const char *kInvalidParameters = "CheckMockedPcmData: invalid parameters, abort analyze";
+constexpr const char *kSetAgentFail = "CheckMockedPcmData: SetAgent fail, abort analyze";
+
+class BufferAnalysis : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_conversions.clear();
+        g_conversions.reserve(128);  // the recorder itself must not allocate while counting
+    }
+
+    vemo_test::FakeClock clock;
+    vemo_test::LogCapture log;
+    AudioDelayMeasurement adm{"handle=3:stage"};
+    std::vector<uint8_t> data = std::vector<uint8_t>(15361, 0);
+};
+
+struct RejectCase {
+    const char *name;
+    ADMAudioConfig cfg;
+    uint64_t size;
+    bool nullData;
+    const char *message;
+};
+
+class BufferRejects : public BufferAnalysis, public testing::WithParamInterface<RejectCase> {};
+
+TEST_P(BufferRejects, LogsOneMessageAndLeavesDetectorUntouched)
+{
+    const RejectCase &c = GetParam();
+    adm.CheckMockedPcmData(c.cfg, c.nullData ? nullptr : data.data(), c.size);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(log.Records()[0].level, 6);
+    EXPECT_EQ(adm.GetConfig().channels, 0u);
+    EXPECT_EQ(adm.GetBufferBytes(), 0u);
+    EXPECT_TRUE(adm.GetCache().empty());
+    EXPECT_TRUE(g_conversions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BufferRejects,
+    testing::Values(RejectCase{"InvalidFormat", {2, 48000, -1}, 100, false, kInvalidParameters},
+                    RejectCase{"ZeroChannels", {0, 48000, 1}, 100, false, kInvalidParameters},
+                    RejectCase{"ZeroRate", {2, 0, 1}, 100, false, kInvalidParameters},
+                    RejectCase{"ZeroSize", {2, 48000, 1}, 0, false, kInvalidParameters},
+                    RejectCase{"OverLongSize", {2, 48000, 1}, 15361, false, kInvalidParameters},
+                    RejectCase{"HugeSize", {2, 48000, 1}, UINT64_MAX, false, kInvalidParameters},
+                    RejectCase{"NullData", {2, 48000, 1}, 100, true, kInvalidParameters},
+                    RejectCase{"EverythingWrong", {0, 0, -1}, 0, true, kInvalidParameters},
+                    RejectCase{"UnknownFormat", {2, 48000, 7}, 100, false, kSetAgentFail},
+                    RejectCase{"UnknownFormatNearTable", {2, 48000, 0x3D000005}, 100, false, kSetAgentFail}),
+    [](const testing::TestParamInfo<RejectCase> &param) { return param.param.name; });
+
+struct AcceptCase {
+    int32_t format;
+    uint64_t channels;
+    uint64_t size;
+    uint32_t samples;
+    uint32_t frames;
+};
+
+class BufferAccepts : public BufferAnalysis, public testing::WithParamInterface<AcceptCase> {};
+
+TEST_P(BufferAccepts, ConvertsExactlyTheWholeSamples)
+{
+    const AcceptCase &c = GetParam();
+    std::vector<uint8_t> silence = vemo_test::EncodeSamples(c.format, std::vector<int16_t>(c.size, 0));
+    silence.resize(c.size);
+    adm.CheckMockedPcmData(ADMAudioConfig{c.channels, 48000, c.format}, silence.data(), c.size);
+    EXPECT_TRUE(log.Messages().empty());
+    ASSERT_EQ(g_conversions.size(), 1u);
+    const ConversionCall &call = g_conversions[0];
+    EXPECT_EQ(call.dst, adm.GetCache().data());
+    EXPECT_EQ(call.dstSize, adm.GetCache().size() * 2);
+    EXPECT_EQ(call.dstFormat, 1);
+    EXPECT_EQ(call.src, silence.data());
+    EXPECT_EQ(call.srcFormat, c.format);
+    EXPECT_EQ(call.sampleCount, c.samples);
+    EXPECT_EQ(adm.GetFrameCount(), c.frames);
+    // Silence: scanned frames all count as after-peak frames.
+    EXPECT_EQ(adm.GetDetector().framesAfterPeak, static_cast<int32_t>(c.frames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BufferAccepts,
+                         testing::Values(AcceptCase{1, 1, 1, 0, 0}, AcceptCase{1, 1, 9, 4, 4},
+                                         AcceptCase{1, 1, 10, 5, 5}, AcceptCase{1, 2, 15360, 7680, 3840},
+                                         AcceptCase{6, 2, 10, 3, 1}, AcceptCase{2, 1, 15360, 15360, 15360},
+                                         AcceptCase{0x3D000002, 2, 12, 4, 2}));
+
+TEST_F(BufferAnalysis, RejectedBufferKeepsAPendingPeak)
+{
+    const vemo_test::Frames burst = vemo_test::Frames(480, 1).Set(3, {5000});
+    adm.CheckMockedPcmData(Pcm16(1, 48000), burst.samples.data(), burst.Bytes());
+    ASSERT_TRUE(adm.GetDetector().peakInfo.detected);
+    adm.CheckMockedPcmData(ADMAudioConfig{1, 48000, 7}, burst.samples.data(), burst.Bytes());
+    adm.CheckMockedPcmData(Pcm16(1, 48000), burst.samples.data(), 0);
+    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 5000);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{kSetAgentFail, kInvalidParameters}));
+}
+
+TEST(BufferAnalysisMemory, SteadyStreamAllocatesNothing)
+{
+    // Counts detections without storing them: a capture that keeps records
+    // would allocate on the library's behalf.
+    std::atomic<int> detections{0};
+    HiLogSetCapture([](const HiLogRecord *, void *count) { static_cast<std::atomic<int> *>(count)->fetch_add(1); },
+                    &detections, 0);
+    vemo_test::FakeClock clock;
+    AudioDelayMeasurement adm("handle=3:a-tag-longer-than-any-small-string-buffer");
+    g_conversions.reserve(128);
+    const vemo_test::Frames quiet(480, 2);
+    const vemo_test::Frames burst = vemo_test::Frames(480, 2).Set(100, {9000, 9000});
+    adm.CheckMockedPcmData(Pcm16(2, 48000), quiet.samples.data(), quiet.Bytes());
+    g_allocations.store(0);
+    g_countAllocations.store(true);
+    for (int i = 0; i < 50; ++i) {
+        const vemo_test::Frames &buffer = i % 20 == 5 ? burst : quiet;
+        adm.CheckMockedPcmData(Pcm16(2, 48000), buffer.samples.data(), buffer.Bytes());
+    }
+    g_countAllocations.store(false);
+    HiLogSetCapture(nullptr, nullptr, 0);
+    EXPECT_EQ(g_allocations.load(), 0u);
+    EXPECT_EQ(detections.load(), 2);  // the bursts were detected on the way
+}
+
+class EveryFormat : public testing::TestWithParam<int32_t> {};
+
+TEST_P(EveryFormat, OneBurstGivesTheSameDetection)
+{
+    constexpr uint32_t kFrames = 480;
+    constexpr uint32_t kChannels = 2;
+    vemo_test::FakeClock clock;
+    vemo_test::LogCapture log;
+    AudioDelayMeasurement adm("handle=1:fmt");
+    const ADMAudioConfig cfg{kChannels, 48000, GetParam()};
+    const std::vector<uint8_t> quiet = vemo_test::EncodeSamples(cfg.format, vemo_test::Frames(kFrames, 2).samples);
+    const std::vector<uint8_t> burst = vemo_test::EncodeSamples(
+        cfg.format, vemo_test::Frames(kFrames, 2).Set(122, {0x3000, -0x3000}).Set(123, {0x4000, 0x1000}).samples);
+    for (uint32_t b = 0; b < 16; ++b) {
+        clock.Set(1000 + b, 0);
+        const std::vector<uint8_t> &buffer = b == 2 ? burst : quiet;
+        adm.CheckMockedPcmData(cfg, buffer.data(), buffer.size());
+    }
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{
+                  "CheckAudioData: find latency measurement signal in handle=1:fmt, Time=08:16:42.000+2.56"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, EveryFormat,
+                         testing::Values(1, 2, 3, 4, 5, 6, 0x0D000000, 0x3D000001, 0x3D000002, 0x3D000003,
+                                         0x3D000004));
+
+} // namespace

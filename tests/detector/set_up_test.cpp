@@ -1,0 +1,196 @@
+// Stream set-up: sample widths, derived counts, when set-up runs, and the
+// threshold and report delay it derives.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "detector_test_support.h"
+
+namespace {
+
+using AdmAudioDelayMeasurement::AudioDelayMeasurement;
+using vemo_test::Frames;
+using vemo_test::Pcm16;
+using vemo_test::ThresholdParameter;
+
+struct WidthCase {
+    int32_t format;
+    uint64_t channels;
+    uint64_t bytes;
+    uint32_t samples;
+    uint32_t frames;
+};
+
+class SetUpWidth : public testing::TestWithParam<WidthCase> {};
+
+TEST_P(SetUpWidth, DerivesSampleAndFrameCounts)
+{
+    const WidthCase &c = GetParam();
+    AudioDelayMeasurement adm("handle=1:w");
+    ASSERT_EQ(adm.SetAgent(ADMAudioConfig{c.channels, 48000, c.format}, c.bytes), 0);
+    EXPECT_EQ(adm.GetSampleCount(), c.samples);
+    EXPECT_EQ(adm.GetFrameCount(), c.frames);
+    EXPECT_EQ(adm.GetBufferBytes(), c.bytes);
+    EXPECT_EQ(adm.GetCache().size(), c.samples);
+    EXPECT_EQ(adm.GetConfig().format, c.format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormat, SetUpWidth,
+    testing::Values(WidthCase{1, 1, 10, 5, 5}, WidthCase{1, 1, 9, 4, 4}, WidthCase{2, 1, 15360, 15360, 15360},
+                    WidthCase{3, 2, 16, 4, 2}, WidthCase{4, 2, 18, 4, 2}, WidthCase{5, 1, 8, 2, 2},
+                    WidthCase{6, 2, 10, 3, 1}, WidthCase{0x0D000000, 2, 8, 4, 2},
+                    WidthCase{0x3D000001, 4, 16, 8, 2}, WidthCase{0x3D000002, 2, 12, 4, 2},
+                    WidthCase{0x3D000003, 3, 24, 6, 2}, WidthCase{0x3D000004, 2, 7, 1, 0}));
+
+class SetUpRejects : public testing::TestWithParam<int32_t> {};
+
+TEST_P(SetUpRejects, UnknownFormatStoresNothing)
+{
+    AudioDelayMeasurement adm("handle=1:r");
+    ASSERT_EQ(adm.SetAgent(Pcm16(2, 48000), 1920), 0);
+    EXPECT_EQ(adm.SetAgent(ADMAudioConfig{1, 8000, GetParam()}, 100), -1);
+    EXPECT_EQ(adm.GetConfig().channels, 2u);
+    EXPECT_EQ(adm.GetConfig().sampleRate, 48000u);
+    EXPECT_EQ(adm.GetConfig().format, 1);
+    EXPECT_EQ(adm.GetBufferBytes(), 1920u);
+    EXPECT_EQ(adm.GetSampleCount(), 960u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodesOutsideTheTable, SetUpRejects,
+                         testing::Values(7, 0, -1, 0x0D000001, 0x3D000000, 0x3D000005, INT32_MIN));
+
+// A detector with a captured, pending peak and a threshold of 5.
+class SetUpWithPendingPeak : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ThresholdParameter threshold("5");
+        ASSERT_EQ(adm.SetAgent(cfg, burst.Bytes()), 0);
+        vemo_test::Detect(adm, burst);
+        ASSERT_TRUE(adm.GetDetector().peakInfo.detected);
+        ASSERT_EQ(adm.GetDetector().peakInfo.peak, 900);
+    }
+
+    AudioDelayMeasurement adm{"handle=1:p"};
+    ADMAudioConfig cfg = Pcm16(2, 48000);
+    Frames burst = Frames(480, 2).Set(100, {900, -900});
+};
+
+TEST_F(SetUpWithPendingPeak, RepeatLeavesDetectionUndisturbed)
+{
+    ThresholdParameter threshold("50");
+    EXPECT_EQ(adm.SetAgent(cfg, burst.Bytes()), 0);
+    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 900);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peakFrame, 100);
+    EXPECT_EQ(adm.GetDetector().framesAfterPeak, 379);
+    EXPECT_EQ(adm.GetDetector().zeroThreshold, 5);
+}
+
+TEST_F(SetUpWithPendingPeak, NewBufferSizeRearmsButKeepsFrameCount)
+{
+    ThresholdParameter threshold("50");
+    EXPECT_EQ(adm.SetAgent(cfg, burst.Bytes() / 2), 0);
+    EXPECT_FALSE(adm.GetDetector().peakInfo.detected);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peak, INT16_MIN);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peakFrame, 0);
+    EXPECT_EQ(adm.GetDetector().peakInfo.time, "");
+    EXPECT_EQ(adm.GetDetector().framesAfterPeak, 379);
+    EXPECT_EQ(adm.GetDetector().zeroThreshold, 50);
+    EXPECT_EQ(adm.GetFrameCount(), 240u);
+}
+
+TEST_F(SetUpWithPendingPeak, RejectedFormatBetweenRepeatsDoesNotRearm)
+{
+    ADMAudioConfig bad = cfg;
+    bad.format = 7;
+    EXPECT_EQ(adm.SetAgent(bad, burst.Bytes()), -1);
+    EXPECT_EQ(adm.SetAgent(cfg, burst.Bytes()), 0);
+    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 900);
+}
+
+TEST(SetUp, AllZeroRepeatOfInitialStateChangesNothing)
+{
+    AudioDelayMeasurement adm("handle=1:z");
+    EXPECT_EQ(adm.SetAgent(ADMAudioConfig{0, 0, 0}, 0), 0);
+    EXPECT_TRUE(adm.GetCache().empty());
+    EXPECT_EQ(adm.GetDetector().zeroThreshold, 0);
+    EXPECT_EQ(adm.GetDetector().reportDelayFrames, 0);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peak, INT16_MIN);
+    EXPECT_EQ(adm.GetTag(), "handle=1:z");
+}
+
+TEST(SetUp, WorkingBufferGrowsButNeverShrinks)
+{
+    AudioDelayMeasurement adm("handle=1:c");
+    ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 1200), 0);
+    EXPECT_EQ(adm.GetCache().size(), 600u);
+    ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 600), 0);
+    EXPECT_EQ(adm.GetCache().size(), 600u);
+    EXPECT_EQ(adm.GetSampleCount(), 300u);
+    ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 2000), 0);
+    EXPECT_EQ(adm.GetCache().size(), 1000u);
+}
+
+TEST(SetUp, BufferInfoWithZeroDivisorsGivesZero)
+{
+    AudioDelayMeasurement adm("handle=1:d");
+    adm.SetAgentBufferInfo(100, 0);
+    EXPECT_EQ(adm.GetSampleCount(), 0u);
+    EXPECT_EQ(adm.GetBufferBytes(), 100u);
+    adm.SetAgentBufferInfo(100, 2);  // channels still 0
+    EXPECT_EQ(adm.GetSampleCount(), 50u);
+    EXPECT_EQ(adm.GetFrameCount(), 0u);
+}
+
+struct ThresholdCase {
+    const char *text;  // null: parameter unset
+    int16_t threshold;
+};
+
+class SetUpThreshold : public testing::TestWithParam<ThresholdCase> {};
+
+TEST_P(SetUpThreshold, ReadsParameterText)
+{
+    const ThresholdCase &c = GetParam();
+    ThresholdParameter threshold(c.text);
+    AudioDelayMeasurement adm("handle=1:t");
+    ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 960), 0);
+    EXPECT_EQ(adm.GetDetector().zeroThreshold, c.threshold);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SetUpThreshold,
+    testing::Values(ThresholdCase{nullptr, 1}, ThresholdCase{"0", 1}, ThresholdCase{"1", 1},
+                    ThresholdCase{"-5", 1}, ThresholdCase{"2", 2}, ThresholdCase{"12abc", 12},
+                    ThresholdCase{" \t+40", 40}, ThresholdCase{"", 1}, ThresholdCase{"abc", 1},
+                    ThresholdCase{"32767", 32767},
+                    // Past 16 bits the band saturates instead of wrapping negative or to zero.
+                    ThresholdCase{"32768", 32767}, ThresholdCase{"65536", 32767},
+                    ThresholdCase{"2147483648", 32767}, ThresholdCase{"99999999999999999999999", 32767},
+                    ThresholdCase{"-99999999999999999999999", 1}));
+
+struct RateCase {
+    uint64_t rateHz;
+    int32_t reportDelayFrames;
+};
+
+class SetUpReportDelay : public testing::TestWithParam<RateCase> {};
+
+TEST_P(SetUpReportDelay, CountsWholeKilohertz)
+{
+    AudioDelayMeasurement adm("handle=1:rate");
+    ASSERT_EQ(adm.SetAgent(Pcm16(1, GetParam().rateHz), 960), 0);
+    EXPECT_EQ(adm.GetDetector().reportDelayFrames, GetParam().reportDelayFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SetUpReportDelay,
+                         testing::Values(RateCase{999, 0}, RateCase{1000, 100}, RateCase{8000, 800},
+                                         RateCase{44000, 4400}, RateCase{44100, 4400}, RateCase{48000, 4800},
+                                         RateCase{96000, 9600}, RateCase{21474836999ULL, 2147483600},
+                                         RateCase{21474837000ULL, INT32_MAX}, RateCase{UINT64_MAX, INT32_MAX}));
+
+} // namespace
