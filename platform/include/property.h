@@ -11,7 +11,8 @@ extern "C" {
 
 /* Copies the value of `key` (or `defaultValue` when unset) into `value`,
  * which holds PROPERTY_VALUE_MAX bytes; always NUL-terminated, longer values
- * are cut. Returns the length copied. */
+ * are cut. A null key reads as unset, a null default as "". Returns the
+ * length copied, or -1 (nothing written) for a null `value`. */
 int property_get(const char *key, char *value, const char *defaultValue);
 
 /* Host stand-in only: sets `key` to `value`, or unsets it when `value` is

@@ -1,7 +1,9 @@
 #include "property_file.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 
 namespace vemo_platform {
 
@@ -18,22 +20,27 @@ std::string Trimmed(const std::string &text)
     return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
 }
 
+void ReportUnreadable(const char *path)
+{
+    std::fprintf(stderr, "property: cannot read ADM_PROPERTY_FILE %s: %s\n", path, std::strerror(errno));
+}
+
 } // namespace
 
 std::map<std::string, std::string> ReadPropertyFile(const char *path)
 {
     std::map<std::string, std::string> values;
-    std::ifstream file(path);
-    if (!file) {
-        std::fprintf(stderr, "property: cannot read ADM_PROPERTY_FILE %s\n", path);
+    FILE *file = std::fopen(path, "r");
+    if (file == nullptr) {
+        ReportUnreadable(path);
         return values;
     }
-    std::string line;
-    for (unsigned lineNumber = 1; std::getline(file, line); ++lineNumber) {
-        // A file written on Windows still reads as the same values.
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+    char *buffer = nullptr;
+    size_t capacity = 0;
+    unsigned lineNumber = 0;
+    while (getline(&buffer, &capacity, file) >= 0) {
+        ++lineNumber;
+        const std::string line(buffer);
         const std::string trimmed = Trimmed(line);
         if (trimmed.empty() || trimmed[0] == '#') {
             continue;
@@ -44,8 +51,14 @@ std::map<std::string, std::string> ReadPropertyFile(const char *path)
             std::fprintf(stderr, "%s:%u: malformed property line skipped (want key=value)\n", path, lineNumber);
             continue;
         }
-        values[key] = line.substr(equals + 1);
+        // "key = 1" means "1": a stray blank must not make a switch read as off.
+        values[key] = Trimmed(line.substr(equals + 1));
     }
+    if (std::ferror(file)) {  // e.g. the name of a directory
+        ReportUnreadable(path);
+    }
+    std::free(buffer);
+    std::fclose(file);
     return values;
 }
 
