@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang binutils python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libfmt-dev nlohmann-json3-dev libsndfile1-dev libsamplerate0-dev gnuplot-nox
+  g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user googletest
 )
 
 missing=()
