@@ -8,8 +8,16 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(VEMO_TARGET_TRIPLE aarch64-linux-gnu)
 set(VEMO_TARGET_ROOT /usr/${VEMO_TARGET_TRIPLE})
 
-set(CMAKE_C_COMPILER ${VEMO_TARGET_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${VEMO_TARGET_TRIPLE}-g++)
+# GCC by default; clang (-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+# takes the target triple and uses the same cross libraries and linker.
+if(NOT CMAKE_C_COMPILER)
+  set(CMAKE_C_COMPILER ${VEMO_TARGET_TRIPLE}-gcc)
+endif()
+if(NOT CMAKE_CXX_COMPILER)
+  set(CMAKE_CXX_COMPILER ${VEMO_TARGET_TRIPLE}-g++)
+endif()
+set(CMAKE_C_COMPILER_TARGET ${VEMO_TARGET_TRIPLE})
+set(CMAKE_CXX_COMPILER_TARGET ${VEMO_TARGET_TRIPLE})
 
 # Debian's cross compiler already knows its headers and libraries under
 # /usr/aarch64-linux-gnu; a --sysroot would point it at a usr/ that is not
