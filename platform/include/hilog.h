@@ -30,7 +30,8 @@ typedef void (*HiLogCaptureFn)(const HiLogRecord *record, void *user);
  * With `keepSink` 0 the statements are no longer written as lines; with 1
  * they are written too. A null `fn` removes the capture. Thread-safe: a
  * statement being written while the capture changes goes wholly to the old
- * or wholly to the new one. */
+ * or wholly to the new one. Inside `fn`, statements of the same thread are
+ * written as lines only and this call is refused (it would wait on itself). */
 void HiLogSetCapture(HiLogCaptureFn fn, void *user, int keepSink);
 
 #ifdef __cplusplus

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct ConvertCase {
     std::vector<Bytes> samples;
     std::vector<int16_t> expected;
 };
+
+void PrintTo(const ConvertCase &c, std::ostream *os) { *os << c.name; }
 
 Bytes Joined(const std::vector<Bytes> &samples)
 {
@@ -183,6 +186,8 @@ struct FloatCase {
     float value;
     int16_t expected;
 };
+
+void PrintTo(const FloatCase &c, std::ostream *os) { *os << c.name; }
 
 class FloatToS16 : public ::testing::TestWithParam<FloatCase> {};
 

@@ -1,6 +1,7 @@
 #include "bounded_print.h"
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ struct PrintCase {
     const char *text;  // printed through "%s"
     int expected;
 };
+
+void PrintTo(const PrintCase &c, std::ostream *os) { *os << c.name; }
 
 class BoundedPrint : public ::testing::TestWithParam<PrintCase> {};
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstddef>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ struct FormatCase {
     std::function<int()> log;
     std::string expected;
 };
+
+void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
 
 class HiLogFormat : public ::testing::TestWithParam<FormatCase> {
 protected:
@@ -105,6 +108,15 @@ TEST(HiLogFormatLimits, LongMessageIsCutAt4095Characters)
     EXPECT_EQ(Log("%s%s", longText.c_str(), "tail"), 4095);
     ASSERT_EQ(capture.Messages().size(), 1u);
     EXPECT_EQ(capture.Messages()[0], longText.substr(0, 4095));
+}
+
+TEST(HiLogFormatLimits, LongLiteralFormatIsCutAt4095Characters)
+{
+    vemo_test::LogCapture capture;
+    const std::string longFormat(5000, 'f');
+    EXPECT_EQ(Log(longFormat.c_str()), 4095);
+    ASSERT_EQ(capture.Messages().size(), 1u);
+    EXPECT_EQ(capture.Messages()[0], longFormat.substr(0, 4095));
 }
 
 TEST(HiLogFormatLimits, HugeWidthIsCutNotAllocated)

@@ -8,6 +8,7 @@
 
 #include <regex>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,8 @@ struct LevelCase {
     const char *letter;
 };
 
+void PrintTo(const LevelCase &c, std::ostream *os) { *os << "level " << c.level; }
+
 class HiLogLineLevel : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(HiLogLineLevel, LineHasTheDocumentedShape)
@@ -94,6 +97,8 @@ struct FieldCase {
     const char *message;
     std::string expectedLine;  // without pid and tid
 };
+
+void PrintTo(const FieldCase &c, std::ostream *os) { *os << c.name; }
 
 class HiLogLineFields : public ::testing::TestWithParam<FieldCase> {};
 
@@ -205,6 +210,8 @@ struct SinkCase {
     bool expectLine;
     bool expectRecord;
 };
+
+void PrintTo(const SinkCase &c, std::ostream *os) { *os << c.name; }
 
 class HiLogCaptureSink : public ::testing::TestWithParam<SinkCase> {};
 

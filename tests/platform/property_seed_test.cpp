@@ -2,6 +2,7 @@
 // case runs in a forked child of a process that never reads a property.
 #include "property.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct SeedCase {
     std::vector<std::pair<std::string, std::string>> expected;  // key, value or kUnset
     std::vector<int> malformedLines;                           // reported as file:line
 };
+
+void PrintTo(const SeedCase &c, std::ostream *os) { *os << c.name; }
 
 class PropertySeed : public ::testing::TestWithParam<SeedCase> {};
 

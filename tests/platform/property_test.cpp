@@ -1,6 +1,7 @@
 #include "property.h"
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,8 @@ struct BoundsCase {
     size_t length;
     size_t expected;
 };
+
+void PrintTo(const BoundsCase &c, std::ostream *os) { *os << c.length << " chars"; }
 
 class PropertyBounds : public ::testing::TestWithParam<BoundsCase> {};
 
