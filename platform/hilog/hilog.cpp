@@ -45,8 +45,6 @@ extern "C" PLATFORM_EXPORT int HiLogPrintDictNew(int type, int level, unsigned i
     if (fmt == nullptr) {
         return -1;
     }
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
     char message[vemo_platform::kLogMessageBytes];
     va_list args;
     va_start(args, fmt);
@@ -70,6 +68,10 @@ extern "C" PLATFORM_EXPORT int HiLogPrintDictNew(int type, int level, unsigned i
         toSink = capture.keepSink;
     }
     if (toSink) {
+        // Read only for a line: a captured statement leaves the clock alone,
+        // so tests that count clock reads see the library's reads alone.
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
         const vemo_platform::LogLineFields fields{
             now, getpid(), static_cast<pid_t>(syscall(SYS_gettid)), level, domain, tag, message};
         vemo_platform::WriteLogLine(vemo_platform::FormatLogLine(fields));

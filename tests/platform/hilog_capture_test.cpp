@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_clock.h"
 #include "log_capture.h"
 
 namespace {
@@ -29,6 +30,17 @@ TEST(HiLogCapture, RecordCarriesEveryField)
     EXPECT_EQ(records[0].moduleId, 0x12345678u);
     EXPECT_EQ(records[0].fmtOffset, 275u);
     EXPECT_EQ(records[0].message, expected);
+}
+
+// Tests that count the library's clock reads capture its statements; the
+// logging must not add reads of its own there.
+TEST(HiLogCapture, CaptureOnlyStatementReadsNoClock)
+{
+    vemo_test::FakeClock clock;
+    vemo_test::LogCapture capture;
+    HiLogPrintDictNew(3, 4, 0xD002562, "VemoADM", 0, 171, "enable AudioDelayMeasurement");
+    EXPECT_EQ(capture.Records().size(), 1u);
+    EXPECT_EQ(clock.Reads(), 0u);
 }
 
 TEST(HiLogCapture, NullTagArrivesEmpty)
