@@ -1,0 +1,34 @@
+// Everything `analyze` reports, ready for the table, CSV and JSON writers.
+#ifndef ADMTOOL_ANALYSIS_ANALYSIS_REPORT_H
+#define ADMTOOL_ANALYSIS_ANALYSIS_REPORT_H
+
+#include <optional>
+#include <vector>
+
+#include "analysis/budget.h"
+#include "analysis/burst_grouper.h"
+#include "analysis/log_analysis.h"
+#include "analysis/pair_analysis.h"
+
+namespace admtool {
+
+struct StreamSummary {
+    int32_t handle = 0;
+    size_t bursts = 0;
+    std::optional<double> period_ms;  // nullopt: fewer than two bursts
+    bool period_given = false;        // from --period rather than inferred
+};
+
+struct AnalysisReport {
+    InputCounts input;
+    GroupingCounts grouping;
+    std::vector<StreamSummary> streams;
+    size_t bursts = 0;  // over all streams
+    std::vector<PairResult> pairs;
+    BudgetStatistic budget_statistic = BudgetStatistic::kMax;
+    std::vector<BudgetResult> budgets;
+};
+
+} // namespace admtool
+
+#endif

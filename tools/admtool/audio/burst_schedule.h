@@ -1,0 +1,33 @@
+// When the bursts of a test signal start: at a fixed period, or at
+// intervals drawn from a seeded sequence so that bursts can be told apart
+// by their spacing.
+#ifndef ADMTOOL_AUDIO_BURST_SCHEDULE_H
+#define ADMTOOL_AUDIO_BURST_SCHEDULE_H
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace admtool {
+
+struct ScheduleOptions {
+    size_t bursts = 10;
+    double period_ms = 1000.0;
+    // With a seed, each interval is period_ms - spread_ms + (draw mod (2 spread_ms + 1)) whole ms,
+    // `draw` being the next output of std::mt19937 seeded with it: a sequence every
+    // standard library produces alike.
+    std::optional<uint32_t> pattern_seed;
+    double spread_ms = 100.0;
+};
+
+struct BurstSchedule {
+    std::vector<double> onset_ms;  // from the start of the signal
+    double length_ms = 0.0;        // of the whole signal, silence before and after included
+};
+
+// Silence of half a period, at least 250 ms, before the first burst and after the last onset.
+BurstSchedule MakeBurstSchedule(const ScheduleOptions &options);
+
+} // namespace admtool
+
+#endif

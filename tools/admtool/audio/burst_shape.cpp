@@ -1,0 +1,59 @@
+#include "audio/burst_shape.h"
+
+#include <cmath>
+
+namespace admtool {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double Hann(double t_s, double length_s) { return 0.5 - 0.5 * std::cos(2.0 * kPi * t_s / length_s); }
+
+} // namespace
+
+std::optional<Shape> ParseShape(std::string_view name)
+{
+    for (const Shape shape : {Shape::kClick, Shape::kTone, Shape::kChirp}) {
+        if (name == ShapeName(shape)) {
+            return shape;
+        }
+    }
+    return std::nullopt;
+}
+
+const char *ShapeName(Shape shape)
+{
+    switch (shape) {
+    case Shape::kClick:
+        return "click";
+    case Shape::kTone:
+        return "tone";
+    case Shape::kChirp:
+        break;
+    }
+    return "chirp";
+}
+
+double DefaultLengthMs(Shape shape) { return shape == Shape::kClick ? 2.0 : 50.0; }
+
+double BurstValue(const ShapeOptions &options, double t_s)
+{
+    const double length_s = (options.length_ms > 0.0 ? options.length_ms : DefaultLengthMs(options.shape)) / 1000.0;
+    if (t_s < 0.0 || t_s >= length_s) {
+        return 0.0;
+    }
+    const double amplitude = std::pow(10.0, options.level_dbfs / 20.0);
+    switch (options.shape) {
+    case Shape::kClick:
+        return amplitude * std::exp(-t_s / length_s * std::log(1000.0));  // -60 dB at the end
+    case Shape::kTone:
+        return amplitude * Hann(t_s, length_s) * std::sin(2.0 * kPi * options.tone_hz * t_s);
+    case Shape::kChirp:
+        break;
+    }
+    const double sweep_hz_per_s = (options.chirp_end_hz - options.chirp_start_hz) / length_s;
+    const double phase = 2.0 * kPi * (options.chirp_start_hz * t_s + 0.5 * sweep_hz_per_s * t_s * t_s);
+    return amplitude * Hann(t_s, length_s) * std::sin(phase);
+}
+
+} // namespace admtool

@@ -1,0 +1,43 @@
+// The waveform of one test burst.
+#ifndef ADMTOOL_AUDIO_BURST_SHAPE_H
+#define ADMTOOL_AUDIO_BURST_SHAPE_H
+
+#include <optional>
+#include <string_view>
+
+namespace admtool {
+
+enum class Shape {
+    // One full-level sample followed by a fast exponential decay (-60 dB at
+    // the burst's end): every other sample is clearly lower than the peak,
+    // so gain keeps the peak where it is and resampling moves it by at most
+    // one frame. The default.
+    kClick,
+    // A Hann-windowed sine: its cycles near the window's centre are almost
+    // equally high, so gain rounding or resampling can move the detected
+    // peak by a whole cycle.
+    kTone,
+    // A Hann-windowed linear sweep; like the tone, neighbouring cycles compete.
+    kChirp,
+};
+
+std::optional<Shape> ParseShape(std::string_view name);
+const char *ShapeName(Shape shape);
+
+struct ShapeOptions {
+    Shape shape = Shape::kClick;
+    double length_ms = 0.0;  // 0: the shape's default
+    double level_dbfs = -3.0;
+    double tone_hz = 1000.0;
+    double chirp_start_hz = 300.0;
+    double chirp_end_hz = 3000.0;  // below half the lowest common rate, 8 kHz
+};
+
+double DefaultLengthMs(Shape shape);
+
+// The burst's value `t_s` seconds after its onset, full scale 1; 0 outside the burst.
+double BurstValue(const ShapeOptions &options, double t_s);
+
+} // namespace admtool
+
+#endif

@@ -1,0 +1,26 @@
+// Test signal files: WAV and FLAC through libsndfile, raw interleaved
+// samples in any of the eleven formats.
+#ifndef ADMTOOL_AUDIO_SOUND_FILE_H
+#define ADMTOOL_AUDIO_SOUND_FILE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "audio/sample_format.h"
+
+namespace admtool {
+
+enum class Container { kWav, kFlac, kRaw };
+
+std::optional<Container> ParseContainer(std::string_view name);
+// From the file name's extension: .wav, .flac, anything else raw.
+Container ContainerFromPath(const std::string &path);
+// False when `container` cannot hold `format` (WAV: s16, u8, s24, s32, f32;
+// FLAC: s16, s24; raw: all).
+bool ContainerHolds(Container container, const SampleFormat &format);
+
+} // namespace admtool
+
+#endif

@@ -1,0 +1,129 @@
+#include "audio/sound_file_writer.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace admtool {
+namespace {
+
+constexpr size_t kChunkFrames = 4096;
+
+int SndfileSubtype(const SampleFormat &format)
+{
+    const std::string_view name = format.name;
+    if (name == "u8") {
+        return SF_FORMAT_PCM_U8;
+    }
+    if (name == "s24") {
+        return SF_FORMAT_PCM_24;
+    }
+    if (name == "s32") {
+        return SF_FORMAT_PCM_32;
+    }
+    if (name == "f32") {
+        return SF_FORMAT_FLOAT;
+    }
+    return SF_FORMAT_PCM_16;
+}
+
+// libsndfile takes integers left-justified in 32 bits; shifting the exactly
+// quantised sample keeps WAV and raw files sample-identical.
+int32_t LeftJustified(const SampleFormat &format, const uint8_t *bytes)
+{
+    const std::string_view name = format.name;
+    if (name == "u8") {
+        return static_cast<int32_t>(static_cast<uint32_t>(bytes[0] - 128) << 24);
+    }
+    if (name == "s24") {
+        return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) << 8 | static_cast<uint32_t>(bytes[1]) << 16 |
+                                    static_cast<uint32_t>(bytes[2]) << 24);
+    }
+    if (name == "s32") {
+        int32_t v;
+        std::memcpy(&v, bytes, sizeof v);
+        return v;
+    }
+    int16_t v;
+    std::memcpy(&v, bytes, sizeof v);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16);
+}
+
+bool WriteRaw(const SoundFileSpec &spec, const TestSignal &signal, std::string &error)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(spec.path.c_str(), "wb"), &std::fclose);
+    if (!file) {
+        error = "cannot create " + spec.path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<double> mono(kChunkFrames);
+    std::vector<uint8_t> bytes(kChunkFrames * spec.format->bytes * static_cast<size_t>(spec.channels));
+    for (int64_t at = 0; at < signal.LengthFrames(); at += static_cast<int64_t>(kChunkFrames)) {
+        const auto frames = static_cast<size_t>(std::min<int64_t>(kChunkFrames, signal.LengthFrames() - at));
+        signal.Render(at, mono.data(), frames);
+        uint8_t *out = bytes.data();
+        for (size_t f = 0; f < frames; ++f) {
+            for (int c = 0; c < spec.channels; ++c) {
+                spec.format->encode(mono[f], out);
+                out += spec.format->bytes;
+            }
+        }
+        const auto length = static_cast<size_t>(out - bytes.data());
+        if (std::fwrite(bytes.data(), 1, length, file.get()) != length) {
+            error = "cannot write " + spec.path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteSndfile(const SoundFileSpec &spec, const TestSignal &signal, std::string &error)
+{
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(std::lround(signal.RateHz()));
+    info.channels = spec.channels;
+    info.format = (spec.container == Container::kFlac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SndfileSubtype(*spec.format);
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(spec.path.c_str(), SFM_WRITE, &info), &sf_close);
+    if (!file) {
+        error = "cannot create " + spec.path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    const bool is_float = std::string_view(spec.format->name) == "f32";
+    std::vector<double> mono(kChunkFrames);
+    std::vector<int32_t> ints(kChunkFrames * static_cast<size_t>(spec.channels));
+    std::vector<float> floats(ints.size());
+    uint8_t sample[4];
+    for (int64_t at = 0; at < signal.LengthFrames(); at += static_cast<int64_t>(kChunkFrames)) {
+        const auto frames = static_cast<size_t>(std::min<int64_t>(kChunkFrames, signal.LengthFrames() - at));
+        signal.Render(at, mono.data(), frames);
+        for (size_t i = 0; i < frames * static_cast<size_t>(spec.channels); ++i) {
+            spec.format->encode(mono[i / static_cast<size_t>(spec.channels)], sample);
+            if (is_float) {
+                std::memcpy(&floats[i], sample, sizeof(float));
+            } else {
+                ints[i] = LeftJustified(*spec.format, sample);
+            }
+        }
+        const auto written = is_float ? sf_writef_float(file.get(), floats.data(), static_cast<sf_count_t>(frames))
+                                      : sf_writef_int(file.get(), ints.data(), static_cast<sf_count_t>(frames));
+        if (written != static_cast<sf_count_t>(frames)) {
+            error = "cannot write " + spec.path + ": " + sf_strerror(file.get());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteTestSignal(const SoundFileSpec &spec, const TestSignal &signal, std::string &error)
+{
+    return spec.container == Container::kRaw ? WriteRaw(spec, signal, error) : WriteSndfile(spec, signal, error);
+}
+
+} // namespace admtool

@@ -1,0 +1,74 @@
+#include "cli/test_signal_options.h"
+
+#include "audio/sample_format.h"
+
+namespace admtool {
+
+void TestSignalOptions::Finish()
+{
+    shape.shape = *ParseShape(shape_name);
+    schedule.pattern_seed =
+        pattern_seed >= 0 ? std::optional<uint32_t>(static_cast<uint32_t>(pattern_seed)) : std::nullopt;
+}
+
+void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
+{
+    const std::string group = "Test signal";
+    app.add_option("--shape", options.shape_name,
+                   "Burst shape: click (default; one sample clearly above all others, so gain and resampling move "
+                   "the detected peak by at most one frame), tone (windowed sine) or chirp (windowed sweep); a "
+                   "tone's or chirp's cycles are almost equally high, so its detected peak can jump by a cycle")
+        ->check(CLI::IsMember({"click", "tone", "chirp"}))
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--bursts", options.schedule.bursts, "Number of bursts")
+        ->check(CLI::Range(1, 1'000'000))
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--period", options.schedule.period_ms, "Interval between burst onsets in ms")
+        ->type_name("MS")
+        ->check(CLI::Range(150.0, 60'000.0))
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--pattern", options.pattern_seed,
+                   "Draw each interval from a seeded sequence, PERIOD-SPREAD to PERIOD+SPREAD whole ms, so bursts "
+                   "are told apart by their spacing (default: fixed period)")
+        ->type_name("SEED")
+        ->check(CLI::Range(int64_t{0}, int64_t{UINT32_MAX}))
+        ->group(group);
+    app.add_option("--spread", options.schedule.spread_ms, "Half-width of the --pattern intervals in ms")
+        ->type_name("MS")
+        ->check(CLI::Range(0.0, 10'000.0))
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--level", options.shape.level_dbfs, "Peak level in dBFS")
+        ->type_name("DBFS")
+        ->check(CLI::Range(-90.0, 0.0))
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--length", options.shape.length_ms, "Burst length in ms (default: click 2, tone and chirp 50)")
+        ->type_name("MS")
+        ->check(CLI::Range(0.1, 1000.0))
+        ->group(group);
+    app.add_option("--frequency", options.shape.tone_hz, "Tone frequency in Hz")
+        ->type_name("HZ")
+        ->check(CLI::Range(1.0, 96'000.0))
+        ->capture_default_str()
+        ->group(group);
+}
+
+CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, std::string &value,
+                                   const std::string &description)
+{
+    return app
+        .add_option(name, value, description + " (" + SampleFormatList() + ")")
+        ->check(CLI::Validator(
+            [](const std::string &text) {
+                return FindSampleFormat(text) != nullptr ? std::string()
+                                                         : "unknown sample format '" + text + "'";
+            },
+            "FORMAT"))
+        ->capture_default_str();
+}
+
+} // namespace admtool

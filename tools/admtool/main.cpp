@@ -1,0 +1,34 @@
+// admtool: make the test signal, simulate a pipeline, scan files and
+// analyze logs into stage-to-stage delays.
+#include <CLI/CLI.hpp>
+
+#include "cli/analyze_command.h"
+#include "cli/exit_status.h"
+#include "cli/signal_command.h"
+
+int main(int argc, char **argv)
+{
+    using namespace admtool;
+    CLI::App app("admtool: audio delay measurement with libVemoADM");
+    app.footer(kExitStatusHelp);
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Print the help of every subcommand");
+
+    SignalCommandOptions signal;
+    CLI::App *signal_app = AddSignalCommand(app, signal);
+    AnalyzeOptions analyze;
+    CLI::App *analyze_app = AddAnalyzeCommand(app, analyze);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &error) {
+        return app.exit(error) == 0 ? kExitSuccess : kExitBadUsage;
+    }
+    if (signal_app->parsed()) {
+        return RunSignal(signal);
+    }
+    if (analyze_app->parsed()) {
+        return RunAnalyze(analyze);
+    }
+    return kExitBadUsage;
+}

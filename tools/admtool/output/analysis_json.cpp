@@ -1,0 +1,74 @@
+#include <nlohmann/json.hpp>
+
+#include "log/time_of_day.h"
+#include "output/analysis_output.h"
+#include "output/number_text.h"
+
+namespace admtool {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json Ms(double ms) { return Rounded(ms, 3); }
+
+json PairJson(const PairResult &pair)
+{
+    const DelayStats &s = pair.stats;
+    json out = {{"from", pair.from.Text()}, {"to", pair.to.Text()}, {"count", s.count}, {"missing", pair.missing}};
+    const bool any = s.count > 0;
+    out["mean_ms"] = any ? Ms(s.mean_ms) : json();
+    out["median_ms"] = any ? Ms(s.median_ms) : json();
+    out["p95_ms"] = any ? Ms(s.p95_ms) : json();
+    out["min_ms"] = any ? Ms(s.min_ms) : json();
+    out["max_ms"] = any ? Ms(s.max_ms) : json();
+    out["stdev_ms"] = any ? Ms(s.stdev_ms) : json();
+    out["drift_ppm"] = pair.trend.drift_ppm ? json(Rounded(*pair.trend.drift_ppm, 1)) : json();
+    json steps = json::array();
+    for (const auto &step : pair.trend.steps) {
+        steps.push_back({{"burst", pair.burst_numbers[step.index]},
+                         {"at", FormatTimeOfDay(pair.times_ms[step.index])},
+                         {"before_ms", Ms(step.before_ms)},
+                         {"after_ms", Ms(step.after_ms)}});
+    }
+    out["steps"] = std::move(steps);
+    return out;
+}
+
+} // namespace
+
+std::string AnalysisJson(const AnalysisReport &report)
+{
+    json streams = json::array();
+    for (const auto &stream : report.streams) {
+        streams.push_back({{"handle", stream.handle},
+                           {"bursts", stream.bursts},
+                           {"period_ms", stream.period_ms ? Ms(*stream.period_ms) : json()},
+                           {"period_given", stream.period_given}});
+    }
+    json pairs = json::array();
+    for (const auto &pair : report.pairs) {
+        pairs.push_back(PairJson(pair));
+    }
+    json budgets = json::array();
+    for (const auto &result : report.budgets) {
+        budgets.push_back({{"from", result.budget.from.Text()},
+                           {"to", result.budget.to.Text()},
+                           {"limit_ms", Ms(result.budget.limit_ms)},
+                           {"value_ms", result.value_ms ? Ms(*result.value_ms) : json()},
+                           {"met", result.met}});
+    }
+    const json out = {{"schema", kJsonSchema},
+                      {"lines", report.input.lines},
+                      {"detections", report.input.detections},
+                      {"unparsed", report.input.unparsed},
+                      {"duplicates", report.grouping.duplicates},
+                      {"extra", report.grouping.extra},
+                      {"bursts", report.bursts},
+                      {"streams", std::move(streams)},
+                      {"pairs", std::move(pairs)},
+                      {"budget_statistic", BudgetStatisticName(report.budget_statistic)},
+                      {"budgets", std::move(budgets)}};
+    return out.dump(2) + "\n";
+}
+
+} // namespace admtool

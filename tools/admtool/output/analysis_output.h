@@ -1,0 +1,20 @@
+// The three renderings of an `analyze` report. The JSON and CSV layouts are
+// documented in tools/admtool/README.md and keep their names across versions.
+#ifndef ADMTOOL_OUTPUT_ANALYSIS_OUTPUT_H
+#define ADMTOOL_OUTPUT_ANALYSIS_OUTPUT_H
+
+#include <string>
+
+#include "analysis/analysis_report.h"
+
+namespace admtool {
+
+constexpr int kJsonSchema = 1;
+
+std::string AnalysisTable(const AnalysisReport &report);
+std::string AnalysisCsv(const AnalysisReport &report);
+std::string AnalysisJson(const AnalysisReport &report);
+
+} // namespace admtool
+
+#endif

@@ -1,0 +1,26 @@
+// How numbers look in admtool's output: milliseconds to three decimals
+// (the log itself resolves 0.01 ms), ppm to one.
+#ifndef ADMTOOL_OUTPUT_NUMBER_TEXT_H
+#define ADMTOOL_OUTPUT_NUMBER_TEXT_H
+
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace admtool {
+
+// The value JSON carries: rounded to `decimals`, without a negative zero.
+inline double Rounded(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    return rounded == 0.0 ? 0.0 : rounded;
+}
+
+inline std::string MsText(double ms) { return fmt::format("{:.3f}", Rounded(ms, 3)); }
+inline std::string PpmText(double ppm) { return fmt::format("{:.1f}", Rounded(ppm, 1)); }
+
+} // namespace admtool
+
+#endif

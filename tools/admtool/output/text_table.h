@@ -1,0 +1,32 @@
+// An aligned plain-text table: text columns to the left, numbers to the right.
+#ifndef ADMTOOL_OUTPUT_TEXT_TABLE_H
+#define ADMTOOL_OUTPUT_TEXT_TABLE_H
+
+#include <string>
+#include <vector>
+
+namespace admtool {
+
+enum class Align { kLeft, kRight };
+
+class TextTable {
+public:
+    struct Column {
+        std::string title;
+        Align align;
+    };
+
+    explicit TextTable(std::vector<Column> columns) : columns_(std::move(columns)) {}
+
+    void AddRow(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
+    // Header and rows, each line ending in '\n', no trailing blanks.
+    std::string Render() const;
+
+private:
+    std::vector<Column> columns_;
+    std::vector<std::vector<std::string>> rows_;
+};
+
+} // namespace admtool
+
+#endif
