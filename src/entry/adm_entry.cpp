@@ -1,0 +1,104 @@
+// The host's C interface and the process-wide enable switch.
+//
+// No exception leaves these functions: a failure inside (a failed allocation
+// above all) ends the call quietly, with the pool as it was before the
+// failing step, since the pool's own steps either complete or change nothing.
+#include <atomic>
+#include <shared_mutex>
+#include <string>
+
+#include "adm_pool.h"
+#include "log/adm_log.h"
+#include "property.h"
+#include "vemo_adm.h"
+
+namespace AdmAudioDelayMeasurement {
+namespace {
+
+constexpr const char *kDebugKey = "audio.latencymeas.debug";
+
+// Constant-initialised and trivially destructible, so it is valid before any
+// initialiser runs and after every destructor. It guards no data (the pool's
+// lock orders all the pool holds), so relaxed accesses suffice.
+std::atomic<bool> admEnabled{false};
+
+bool DebugParameterIsOn()
+{
+    char value[PROPERTY_VALUE_MAX] = {};
+    property_get(kDebugKey, value, "0");
+    return value[0] == '1' && value[1] == '\0';
+}
+
+} // namespace
+} // namespace AdmAudioDelayMeasurement
+
+using AdmAudioDelayMeasurement::AdmLog;
+using AdmAudioDelayMeasurement::AdmMessage;
+using AdmAudioDelayMeasurement::admEnabled;
+using AdmAudioDelayMeasurement::GetADMPoolInstance;
+using Pool = AdmAudioDelayMeasurement::ADMPool<AdmAudioDelayMeasurement::AudioDelayMeasurement>;
+
+extern "C" VEMO_ADM_EXPORT void EnableADM(void)
+{
+    try {
+        // Any other text leaves the switch as it is: clearing the parameter
+        // does not stop a running measurement.
+        if (AdmAudioDelayMeasurement::DebugParameterIsOn()) {
+            admEnabled.store(true, std::memory_order_relaxed);
+            AdmLog(AdmMessage::Enable);
+        }
+    } catch (...) {
+    }
+}
+
+extern "C" VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
+                                          const void *data, uint64_t size)
+{
+    try {
+        if (stage == nullptr || cfg == nullptr || data == nullptr) {
+            AdmLog(AdmMessage::InvalidInput, "ADMDetect");
+            return;
+        }
+        if (!admEnabled.load(std::memory_order_relaxed)) {
+            return;
+        }
+        const std::shared_ptr<Pool> pool = GetADMPoolInstance();
+        if (!pool) {
+            return;
+        }
+        const std::string stageName(stage);
+        {
+            std::shared_lock<std::shared_mutex> shared(pool->Lock());
+            if (auto *detector = pool->GetActivePtr(Pool::GetFullTag(ioHandle, stageName))) {
+                detector->CheckMockedPcmData(*cfg, data, size);
+                return;
+            }
+        }
+        // The pair's first buffer only opens its detector, whatever it holds.
+        pool->Open(ioHandle, stageName);
+    } catch (...) {
+    }
+}
+
+extern "C" VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle)
+{
+    try {
+        if (!admEnabled.load(std::memory_order_relaxed)) {
+            return;
+        }
+        const std::shared_ptr<Pool> pool = GetADMPoolInstance();
+        if (!pool) {
+            return;
+        }
+        const int32_t removed = pool->Erase(ioHandle);
+        // Read after the lock is released: another thread may have opened or
+        // erased in between, which decides whether measurement goes off.
+        if (pool->Count() != 0) {
+            AdmLog(AdmMessage::DisableHandle, ioHandle, removed);
+            return;
+        }
+        admEnabled.store(false, std::memory_order_relaxed);
+        AdmLog(AdmMessage::Disable);
+    } catch (...) {
+    }
+}

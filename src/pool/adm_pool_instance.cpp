@@ -1,0 +1,56 @@
+// The process's one pool, and how late callers are kept away from it.
+//
+// The library's own reference is a function-local static shared pointer,
+// released when the library is unloaded or the process exits. Host threads
+// may still call in after that (from atexit handlers, or threads that outlive
+// main), and copying the released pointer would race with its destructor.
+// So callers never read it: they lock a weak observer that is set once, when
+// the pool is made, and never destroyed. Once the static reference is gone
+// the observer locks to null and the entry points return at their "no pool"
+// step; a call in flight keeps the pool alive through its own reference, and
+// the pool dies with the last one.
+//
+// Cost on the hot path: the static's guard check and one atomic
+// read-modify-write on the pool's use count, which a copy of the static
+// pointer would cost too.
+//
+// The observer keeps the control block allocated for the life of the
+// library, so the block lives in the library's static storage rather than on
+// the heap: an unload then leaves nothing behind.
+#include <memory>
+#include <type_traits>
+
+#include "adm_pool.h"
+#include "pool/no_destructor.h"
+#include "pool/static_block_allocator.h"
+
+namespace AdmAudioDelayMeasurement {
+namespace {
+
+using Pool = ADMPool<AudioDelayMeasurement>;
+using Observer = NoDestructor<std::weak_ptr<Pool>>;
+static_assert(std::is_trivially_destructible_v<Observer>, "the observer must outlive every static destructor");
+
+// Runs once: inside the initialisation of the observer, which makes racing
+// first callers wait for it.
+std::weak_ptr<Pool> CreatePool()
+{
+    static const std::shared_ptr<Pool> instance = std::allocate_shared<Pool>(StaticBlockAllocator<Pool>());
+    return instance;
+}
+
+} // namespace
+
+std::shared_ptr<Pool> GetADMPoolInstance()
+{
+    try {
+        static const Observer observer(CreatePool());
+        return observer->lock();
+    } catch (...) {
+        // Nothing here allocates from the heap; should the pool's construction
+        // fail regardless, the next call tries again.
+        return nullptr;
+    }
+}
+
+} // namespace AdmAudioDelayMeasurement
