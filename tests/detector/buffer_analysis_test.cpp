@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "allocation_counter.h"
 #include "audio_format_convert.h"
 #include "hilog.h"
 #include "detector_test_support.h"
@@ -27,8 +26,6 @@ struct ConversionCall {
 };
 
 std::vector<ConversionCall> g_conversions;
-std::atomic<bool> g_countAllocations{false};
-std::atomic<uint64_t> g_allocations{0};
 
 } // namespace
 
@@ -41,20 +38,6 @@ extern "C" int32_t memcpy_by_audio_format(void *dst, uint32_t dstSize, int32_t d
     g_conversions.push_back({dst, dstSize, dstFormat, src, srcFormat, sampleCount});
     return real(dst, dstSize, dstFormat, src, srcFormat, sampleCount);
 }
-
-void *operator new(size_t size)
-{
-    if (g_countAllocations.load()) {
-        g_allocations.fetch_add(1);
-    }
-    if (void *p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -175,15 +158,17 @@ TEST(BufferAnalysisMemory, SteadyStreamAllocatesNothing)
     const vemo_test::Frames quiet(480, 2);
     const vemo_test::Frames burst = vemo_test::Frames(480, 2).Set(100, {9000, 9000});
     adm.CheckMockedPcmData(Pcm16(2, 48000), quiet.samples.data(), quiet.Bytes());
-    g_allocations.store(0);
-    g_countAllocations.store(true);
-    for (int i = 0; i < 50; ++i) {
-        const vemo_test::Frames &buffer = i % 20 == 5 ? burst : quiet;
-        adm.CheckMockedPcmData(Pcm16(2, 48000), buffer.samples.data(), buffer.Bytes());
+    uint64_t allocations = 0;
+    {
+        vemo_test::AllocationCounter counter;
+        for (int i = 0; i < 50; ++i) {
+            const vemo_test::Frames &buffer = i % 20 == 5 ? burst : quiet;
+            adm.CheckMockedPcmData(Pcm16(2, 48000), buffer.samples.data(), buffer.Bytes());
+        }
+        allocations = counter.Count();
     }
-    g_countAllocations.store(false);
     HiLogSetCapture(nullptr, nullptr, 0);
-    EXPECT_EQ(g_allocations.load(), 0u);
+    EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(detections.load(), 2);  // the bursts were detected on the way
 }
 
