@@ -70,14 +70,21 @@ public:
     {
         const std::string key = HandleKey(ioHandle);
         std::unique_lock<std::shared_mutex> exclusive(lock);
+        // Decide before changing anything: reading a tag may fail to allocate,
+        // and the entries must then stay as they were.
+        std::vector<bool> belongs;
+        belongs.reserve(entries.size());
+        for (const auto &entry : entries) {
+            belongs.push_back(entry->GetTag().compare(0, key.size(), key) == 0);
+        }
         int32_t removed = 0;
         auto kept = entries.begin();
-        for (auto &entry : entries) {
-            if (entry->GetTag().compare(0, key.size(), key) == 0) {
-                entry.reset();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (belongs[i]) {
+                entries[i].reset();
                 ++removed;
             } else {
-                *kept++ = std::move(entry);
+                *kept++ = std::move(entries[i]);
             }
         }
         entries.erase(kept, entries.end());

@@ -3,12 +3,16 @@
 // No exception leaves these functions: a failure inside (a failed allocation
 // above all) ends the call quietly, with the pool as it was before the
 // failing step, since the pool's own steps either complete or change nothing.
+//
+// Once the library has released its pool (unload or exit) the calls find no
+// pool and do nothing; only ADMDetect's check of its pointers still logs.
 #include <atomic>
 #include <shared_mutex>
 #include <string>
 
 #include "adm_pool.h"
 #include "log/adm_log.h"
+#include "pool/adm_pool_instance.h"
 #include "property.h"
 #include "vemo_adm.h"
 
@@ -41,6 +45,10 @@ using Pool = AdmAudioDelayMeasurement::ADMPool<AdmAudioDelayMeasurement::AudioDe
 extern "C" VEMO_ADM_EXPORT void EnableADM(void)
 {
     try {
+        // Nothing to measure with, and the parameter store may be gone too.
+        if (AdmAudioDelayMeasurement::PoolReleased()) {
+            return;
+        }
         // Any other text leaves the switch as it is: clearing the parameter
         // does not stop a running measurement.
         if (AdmAudioDelayMeasurement::DebugParameterIsOn()) {

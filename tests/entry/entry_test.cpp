@@ -8,6 +8,7 @@
 
 #include "adm_pool.h"
 #include "detector_test_support.h"
+#include "debug_parameter.h"
 #include "host_session.h"
 #include "log_capture.h"
 #include "vemo_adm.h"
