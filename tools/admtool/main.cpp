@@ -4,7 +4,9 @@
 
 #include "cli/analyze_command.h"
 #include "cli/exit_status.h"
+#include "cli/scan_command.h"
 #include "cli/signal_command.h"
+#include "cli/simulate_command.h"
 
 int main(int argc, char **argv)
 {
@@ -14,8 +16,12 @@ int main(int argc, char **argv)
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Print the help of every subcommand");
 
+    SimulateOptions simulate;
+    CLI::App *simulate_app = AddSimulateCommand(app, simulate);
     SignalCommandOptions signal;
     CLI::App *signal_app = AddSignalCommand(app, signal);
+    ScanOptions scan;
+    CLI::App *scan_app = AddScanCommand(app, scan);
     AnalyzeOptions analyze;
     CLI::App *analyze_app = AddAnalyzeCommand(app, analyze);
 
@@ -24,8 +30,14 @@ int main(int argc, char **argv)
     } catch (const CLI::ParseError &error) {
         return app.exit(error) == 0 ? kExitSuccess : kExitBadUsage;
     }
+    if (simulate_app->parsed()) {
+        return RunSimulate(simulate);
+    }
     if (signal_app->parsed()) {
         return RunSignal(signal);
+    }
+    if (scan_app->parsed()) {
+        return RunScan(scan);
     }
     if (analyze_app->parsed()) {
         return RunAnalyze(analyze);

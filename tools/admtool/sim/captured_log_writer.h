@@ -1,0 +1,19 @@
+// Writes captured records as log lines in the host stand-in's layout,
+// "YYYY-MM-DD HH:MM:SS.mmm PID TID L DOMAIN/TAG: message", dated in the
+// library's UTC+8 so that a line's prefix and its message agree.
+#ifndef ADMTOOL_SIM_CAPTURED_LOG_WRITER_H
+#define ADMTOOL_SIM_CAPTURED_LOG_WRITER_H
+
+#include <string>
+#include <vector>
+
+#include "sim/detection_capture.h"
+
+namespace admtool {
+
+std::string CapturedLogLine(const CapturedRecord &record, int pid);
+bool WriteCapturedLog(const std::vector<CapturedRecord> &records, const std::string &path, std::string &error);
+
+} // namespace admtool
+
+#endif

@@ -1,0 +1,106 @@
+#include "sim/offline_scan.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "audio_delay_measurement.h"
+#include "log/detection_line.h"
+#include "log/time_of_day.h"
+#include "property.h"
+#include "sim/detection_capture.h"
+#include "sim/virtual_clock.h"
+
+namespace admtool {
+namespace {
+
+constexpr int kErrorLevel = 6;
+constexpr int64_t kUtcPlus8Ms = 8LL * 3600 * 1000;
+
+// The clock tells the buffer's index: buffer k is dated k ms after the
+// epoch, so its time of day names it (for up to a day's worth of buffers).
+int64_t BufferClockNs(size_t buffer) { return static_cast<int64_t>(buffer % static_cast<size_t>(kDayMs)) * 1'000'000; }
+
+size_t BufferFromTimeOfDay(int32_t time_of_day_ms)
+{
+    return static_cast<size_t>(((time_of_day_ms - kUtcPlus8Ms) % kDayMs + kDayMs) % kDayMs);
+}
+
+int16_t FramePeak(const std::vector<uint8_t> &bytes, const SampleFormat &format, int channels, int32_t frame)
+{
+    int16_t peak = INT16_MIN;
+    const size_t at = static_cast<size_t>(frame) * channels * format.bytes;
+    for (int c = 0; c < channels; ++c) {
+        peak = std::max(peak, format.to_s16(bytes.data() + at + static_cast<size_t>(c) * format.bytes));
+    }
+    return peak;
+}
+
+} // namespace
+
+ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_threshold)
+{
+    if (zero_threshold > 0) {
+        property_set("audio.latencymeas.zerothreshold", std::to_string(zero_threshold).c_str());
+    }
+    const SampleFormat &format = reader.Format();
+    const ADMAudioConfig config{static_cast<uint64_t>(reader.Channels()), static_cast<uint64_t>(reader.RateHz()),
+                                format.code};
+    const size_t buffer_bytes = static_cast<size_t>(buffer_frames) * reader.Channels() * format.bytes;
+    std::vector<uint8_t> silence(buffer_bytes);
+    for (size_t at = 0; at < silence.size(); at += format.bytes) {
+        format.encode(0.0, silence.data() + at);
+    }
+    // A report comes more than 100 ms after its peak: keep the buffers of that span.
+    const size_t kept_buffers = static_cast<size_t>(reader.RateHz() / 10 / buffer_frames) + 3;
+    const size_t flush_needed = static_cast<size_t>(reader.RateHz() / 10 / buffer_frames) + 2;
+
+    ScanResult result;
+    AdmAudioDelayMeasurement::AudioDelayMeasurement detector("handle=0:scan");
+    DetectionCapture capture;
+    std::deque<std::vector<uint8_t>> recent;
+    std::vector<uint8_t> bytes;
+    for (size_t k = 0;; ++k) {
+        const size_t frames = result.flush_buffers == 0 ? reader.Read(bytes, static_cast<size_t>(buffer_frames)) : 0;
+        if (frames == 0) {
+            if (result.flush_buffers == flush_needed) {
+                break;
+            }
+            ++result.flush_buffers;
+            bytes = silence;
+        } else {
+            ++result.buffers;
+            // Hosts keep one buffer size; a short last buffer is padded with silence.
+            bytes.insert(bytes.end(), silence.begin() + static_cast<std::ptrdiff_t>(bytes.size()), silence.end());
+        }
+        recent.push_back(bytes);
+        if (recent.size() > kept_buffers) {
+            recent.pop_front();
+        }
+        SetVirtualClockNs(BufferClockNs(k));
+        detector.CheckMockedPcmData(config, bytes.data(), bytes.size());
+        for (const auto &record : capture.Take()) {
+            DetectionLine line;
+            if (record.level == kErrorLevel) {
+                result.library_errors.push_back(record.message);
+                continue;
+            }
+            if (ParseDetectionLine(record.message, line) != LineKind::kDetection) {
+                continue;
+            }
+            ScannedBurst burst;
+            burst.buffer = BufferFromTimeOfDay(line.time_of_day_ms);
+            burst.frame_in_buffer = detector.GetDetector().peakInfo.peakFrame;  // kept by the report
+            burst.file_frame = static_cast<int64_t>(burst.buffer) * buffer_frames + burst.frame_in_buffer;
+            const size_t back = k - burst.buffer;
+            if (back < recent.size()) {
+                burst.peak = FramePeak(recent[recent.size() - 1 - back], format, reader.Channels(), burst.frame_in_buffer);
+            }
+            burst.reported = record.message.substr(record.message.rfind("Time=") + 5);
+            result.bursts.push_back(std::move(burst));
+        }
+    }
+    StopVirtualClock();
+    return result;
+}
+
+} // namespace admtool

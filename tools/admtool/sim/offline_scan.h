@@ -1,0 +1,36 @@
+// Feeds a file through one detector object, as the host would feed one
+// stage, and reports where it found each burst's peak. Uses the exported
+// class directly, so unlike ADMDetect's first call per stage the first
+// buffer is analysed too.
+#ifndef ADMTOOL_SIM_OFFLINE_SCAN_H
+#define ADMTOOL_SIM_OFFLINE_SCAN_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/sound_file_reader.h"
+
+namespace admtool {
+
+struct ScannedBurst {
+    size_t buffer = 0;             // index of the buffer that held the peak
+    int32_t frame_in_buffer = 0;   // the library's peakFrame
+    int64_t file_frame = 0;
+    int16_t peak = 0;              // the highest 16-bit sample of that frame
+    std::string reported;          // the line's "HH:MM:SS.mmm+X.XX"
+};
+
+struct ScanResult {
+    std::vector<ScannedBurst> bursts;
+    size_t buffers = 0;        // read from the file
+    size_t flush_buffers = 0;  // of silence after it, so that a last burst is reported too
+    std::vector<std::string> library_errors;
+};
+
+// `zero_threshold` 0 leaves the system parameter as it is.
+ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_threshold);
+
+} // namespace admtool
+
+#endif

@@ -1,0 +1,48 @@
+#include "sim/stage_plan.h"
+
+#include <fmt/format.h>
+
+namespace admtool {
+
+std::optional<std::vector<std::vector<StagePlan>>> PlanStages(const std::vector<StreamDescription> &streams,
+                                                             const StageDefaults &defaults, std::string &error)
+{
+    std::vector<std::vector<StagePlan>> plans;
+    for (const auto &stream : streams) {
+        std::vector<StagePlan> chain;
+        for (const auto &stage : stream.stages) {
+            StagePlan plan;
+            plan.handle = stream.handle;
+            plan.name = stage.name;
+            // A stage keeps the rate of the one before unless it resamples.
+            plan.rate_hz = stage.rate_hz.value_or(chain.empty() ? defaults.rate_hz : chain.back().rate_hz);
+            plan.channels = stream.channels.value_or(defaults.channels);
+            plan.format = stage.format != nullptr ? stage.format : defaults.format;
+            plan.buffer_frames = stage.buffer_frames.value_or(defaults.buffer_frames);
+            plan.delay_ms = stage.delay.in_frames ? stage.delay.value * 1000.0 / plan.rate_hz : stage.delay.value;
+            plan.gain_db = (chain.empty() ? 0.0 : chain.back().gain_db) + stage.gain_db;
+            plan.rates_hz = chain.empty() ? std::vector<int>{plan.rate_hz} : chain.back().rates_hz;
+            if (plan.rates_hz.back() != plan.rate_hz) {
+                plan.rates_hz.push_back(plan.rate_hz);
+            }
+            if (plan.BufferBytes() > static_cast<size_t>(kMaxBufferBytes)) {
+                error = fmt::format("{}: {} frames x {} channels x {} bytes = {} bytes, more than the library's "
+                                    "{}-byte buffers",
+                                    plan.Tag(), plan.buffer_frames, plan.channels, plan.format->bytes,
+                                    plan.BufferBytes(), kMaxBufferBytes);
+                return std::nullopt;
+            }
+            if (!chain.empty() && plan.delay_ms < chain.back().delay_ms) {
+                error = fmt::format("{}: delay {:.3f} ms is less than the {:.3f} ms of '{}' before it; delays are "
+                                    "counted from the first stage and cannot decrease along a chain",
+                                    plan.Tag(), plan.delay_ms, chain.back().delay_ms, chain.back().name);
+                return std::nullopt;
+            }
+            chain.push_back(std::move(plan));
+        }
+        plans.push_back(std::move(chain));
+    }
+    return plans;
+}
+
+} // namespace admtool

@@ -1,0 +1,54 @@
+// What `simulate` runs: io handles, each a chain of named stages with the
+// delay, gain, rate, sample format and buffer size the host uses there.
+#ifndef ADMTOOL_SIM_STREAM_DESCRIPTION_H
+#define ADMTOOL_SIM_STREAM_DESCRIPTION_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio/sample_format.h"
+
+namespace admtool {
+
+// A delay counted from the stream's first stage, in ms or in frames at the stage's own rate.
+struct StageDelay {
+    double value = 0.0;
+    bool in_frames = false;
+};
+
+struct StageDescription {
+    std::string name;
+    StageDelay delay;
+    double gain_db = 0.0;              // applied here, on top of the stages before
+    std::optional<int> rate_hz;        // a change from the stage before is a resampling step
+    const SampleFormat *format = nullptr;  // nullptr: the default
+    std::optional<int> buffer_frames;
+};
+
+struct StreamDescription {
+    int32_t handle = 0;
+    std::optional<int> channels;
+    std::vector<StageDescription> stages;
+};
+
+// Compact form: HANDLE:STAGE=DELAY[/KEY=VALUE...][,STAGE=DELAY...], DELAY as
+// 20ms, 20.5ms or 960f, keys gain (dB), rate (Hz), format, buffer (frames).
+// On failure the error names the offending part.
+std::optional<StreamDescription> ParseStreamText(std::string_view text, std::string &error);
+
+// A JSON file {"streams": [{"handle": 13, "channels": 2, "stages": [{"name": "render",
+// "delay_ms": 0}, {"name": "hal", "delay_frames": 1680, "gain_db": -6, "rate_hz": 44100,
+// "format": "s24", "buffer_frames": 441}]}]}.
+std::optional<std::vector<StreamDescription>> ReadStreamFile(const std::string &path, std::string &error);
+
+// Checks a set of streams for what one stage alone cannot show: distinct
+// handles, distinct stage names within a stream, a first stage at delay 0.
+// Returns an empty string when they are sound.
+std::string CheckStreams(const std::vector<StreamDescription> &streams);
+
+} // namespace admtool
+
+#endif
