@@ -75,9 +75,10 @@ extern "C" VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, c
             return;
         }
         const std::string stageName(stage);
+        const std::string tag = Pool::GetFullTag(ioHandle, stageName);
         {
             std::shared_lock<std::shared_mutex> shared(pool->Lock());
-            if (auto *detector = pool->GetActivePtr(Pool::GetFullTag(ioHandle, stageName))) {
+            if (auto *detector = pool->GetActivePtr(tag)) {
                 detector->CheckMockedPcmData(*cfg, data, size);
                 return;
             }

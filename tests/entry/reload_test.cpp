@@ -19,8 +19,16 @@ using Pool = AdmAudioDelayMeasurement::ADMPool<AdmAudioDelayMeasurement::AudioDe
 
 // The library's interface resolved from one load.
 class LoadedLibrary {
+    void *const handle_ = dlopen(VEMO_ADM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+
+    template <typename F>
+    F Symbol(const char *name) const
+    {
+        return handle_ == nullptr ? nullptr : reinterpret_cast<F>(dlsym(handle_, name));
+    }
+
 public:
-    LoadedLibrary() : handle_(dlopen(VEMO_ADM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+    LoadedLibrary() = default;
     ~LoadedLibrary()
     {
         if (handle_ != nullptr) {
@@ -30,10 +38,8 @@ public:
     LoadedLibrary(const LoadedLibrary &) = delete;
     LoadedLibrary &operator=(const LoadedLibrary &) = delete;
 
-    bool Loaded() const
-    {
-        return handle_ != nullptr && enable && detect && disable && poolInstance;
-    }
+    bool Loaded() const { return handle_ != nullptr && enable && detect && disable && poolInstance; }
+    // Whether any load of the library is still mapped in the process.
     static bool Mapped()
     {
         void *handle = dlopen(VEMO_ADM_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
@@ -43,20 +49,12 @@ public:
         return handle != nullptr;
     }
 
-    void *const handle_;
     void (*const enable)() = Symbol<void (*)()>("EnableADM");
     void (*const detect)(int32_t, const char *, const ADMAudioConfig *, const void *, uint64_t) =
         Symbol<void (*)(int32_t, const char *, const ADMAudioConfig *, const void *, uint64_t)>("ADMDetect");
     void (*const disable)(int32_t) = Symbol<void (*)(int32_t)>("DisableADMByHandle");
     std::shared_ptr<Pool> (*const poolInstance)() =
         Symbol<std::shared_ptr<Pool> (*)()>("_ZN24AdmAudioDelayMeasurement18GetADMPoolInstanceEv");
-
-private:
-    template <typename F>
-    F Symbol(const char *name) const
-    {
-        return handle_ == nullptr ? nullptr : reinterpret_cast<F>(dlsym(handle_, name));
-    }
 };
 
 const ADMAudioConfig kCfg{2, 48000, 1};
