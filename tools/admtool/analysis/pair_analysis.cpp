@@ -89,7 +89,10 @@ PairAnalysis AnalysePairs(const std::vector<const StreamBursts *> &streams, cons
             }
         }
     }
-    for (const auto &[from, to] : request.extra_pairs) {
+    for (const auto &extra : request.extra_pairs) {
+        // Named, not a structured binding: lambdas may not capture bindings before C++20.
+        const auto &from = extra.first;
+        const auto &to = extra.second;
         const bool listed = std::any_of(analysis.pairs.begin(), analysis.pairs.end(),
                                         [&](const PairResult &p) { return p.from == from && p.to == to; });
         if (listed) {
