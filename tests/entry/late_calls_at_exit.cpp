@@ -47,22 +47,29 @@ void Quiet(int32_t ioHandle)
     ADMDetect(ioHandle, "render", &kCfg, g_quiet->samples.data(), g_quiet->Bytes());
 }
 
-// Runs until the process ends. Handle 99 never has detectors, so while the
-// pool is alive each disable logs one line.
+// Quiet buffers for the handle's pair, then the handle's disable, which
+// logs while the pool is alive (handle 1 keeps it from emptying).
+void FeedThenDisable(int32_t ioHandle, int quietBuffers)
+{
+    for (int i = 0; i < quietBuffers; ++i) {
+        Quiet(ioHandle);
+    }
+    DisableADMByHandle(ioHandle);
+}
+
+// Runs until the process ends.
 void KeepCalling()
 {
     bool checked = false;
     for (int i = 0;; ++i) {
-        Quiet(2);
-        DisableADMByHandle(99);
+        FeedThenDisable(2, 1);
         if (i == 0) {
             sem_post(&g_threadCalling);
         }
         if (!checked && g_released.load()) {
             const int before = g_statements.load();
             for (int late = 0; late < kLateIterations; ++late) {
-                Quiet(2);
-                DisableADMByHandle(99);
+                FeedThenDisable(2, 1);
             }
             if (g_statements.load() != before) {
                 Fail("a thread's call after the release reached the pool");
@@ -84,19 +91,13 @@ void LateCalls()
     // Handle 1 holds a pending peak: had these calls reached its detector,
     // the quiet buffers would report it and the disable would log.
     const int before = g_statements.load();
-    for (int i = 0; i < kQuietBuffersToReport; ++i) {
-        Quiet(1);
-    }
-    DisableADMByHandle(1);
+    FeedThenDisable(1, kQuietBuffersToReport);
     if (g_statements.load() != before) {
         Fail("a call from an atexit handler reached the pool");
     }
     // Nor does switching on again.
     EnableADM();
-    for (int i = 0; i < kQuietBuffersToReport; ++i) {
-        Quiet(1);
-    }
-    DisableADMByHandle(1);
+    FeedThenDisable(1, kQuietBuffersToReport);
     if (g_statements.load() != before || GetADMPoolInstance() != nullptr) {
         Fail("a call after a late EnableADM reached the pool");
     }
@@ -121,7 +122,6 @@ int main()
     vemo_test::Frames burst(480, 2);
     burst.Set(400, {20000, 20000});
     ADMDetect(1, "render", &kCfg, burst.samples.data(), burst.Bytes());
-    Quiet(2);  // opens the thread's pair
 
     std::thread(KeepCalling).detach();
     sem_wait(&g_threadCalling);
