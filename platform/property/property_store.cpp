@@ -8,8 +8,10 @@ namespace vemo_platform {
 
 PropertyStore &PropertyStore::Instance()
 {
-    static PropertyStore store;
-    return store;
+    // Never destroyed: the library may still read parameters from a host
+    // thread while the process runs its exit handlers.
+    static PropertyStore *const store = new PropertyStore();
+    return *store;
 }
 
 PropertyStore::PropertyStore()

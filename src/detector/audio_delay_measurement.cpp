@@ -24,6 +24,19 @@ int32_t ReportDelayFrames(uint64_t sampleRate)
     return static_cast<int32_t>(framesPerMs * kReportDelayMs);
 }
 
+uint32_t SamplesIn(uint64_t bytes, uint64_t sampleWidth)
+{
+    return sampleWidth == 0 ? 0 : static_cast<uint32_t>(bytes / sampleWidth);
+}
+
+// Never shrinks: a stream that alternates buffer sizes reallocates at most once.
+void GrowCache(std::vector<int16_t> &cache, uint32_t samples)
+{
+    if (cache.size() < samples) {
+        cache = std::vector<int16_t>(samples);
+    }
+}
+
 bool SameSetUp(const ADMAudioConfig &a, const ADMAudioConfig &b)
 {
     return a.channels == b.channels && a.sampleRate == b.sampleRate && a.format == b.format;
@@ -45,17 +58,11 @@ void AudioDelayMeasurement::SetAgentAudioConfig(const ADMAudioConfig &cfg)
 void AudioDelayMeasurement::SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWidth)
 {
     bufferBytes = bytes;
-    sampleCount = sampleWidth == 0 ? 0 : static_cast<uint32_t>(bytes / sampleWidth);
+    sampleCount = SamplesIn(bytes, sampleWidth);
     frameCount = config.channels == 0 ? 0 : static_cast<uint32_t>(sampleCount / config.channels);
 }
 
-void AudioDelayMeasurement::SetAgentCache()
-{
-    // Never shrinks: a stream that alternates buffer sizes reallocates at most once.
-    if (cache.size() < sampleCount) {
-        cache = std::vector<int16_t>(sampleCount);
-    }
-}
+void AudioDelayMeasurement::SetAgentCache() { GrowCache(cache, sampleCount); }
 
 void AudioDelayMeasurement::SetAgentDetector()
 {
@@ -79,9 +86,12 @@ int32_t AudioDelayMeasurement::SetAgent(const ADMAudioConfig &cfg, uint64_t byte
     if (width == 0) {
         return -1;
     }
+    // The one step that can fail (to allocate) goes first: should it throw,
+    // nothing is stored, and the next buffer is set up afresh instead of
+    // passing as a repeat with a working buffer too small for it.
+    GrowCache(cache, SamplesIn(bytes, width));
     SetAgentAudioConfig(cfg);
     SetAgentBufferInfo(bytes, width);
-    SetAgentCache();
     SetAgentDetector();
     return 0;
 }

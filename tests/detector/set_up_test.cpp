@@ -6,6 +6,7 @@
 #include <string>
 
 #include "detector_test_support.h"
+#include "failing_allocation.h"
 
 namespace {
 
@@ -133,6 +134,25 @@ TEST(SetUp, WorkingBufferGrowsButNeverShrinks)
     EXPECT_EQ(adm.GetSampleCount(), 300u);
     ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 2000), 0);
     EXPECT_EQ(adm.GetCache().size(), 1000u);
+}
+
+TEST(SetUp, FailedAllocationStoresNothingSoTheSameBufferIsSetUpAgain)
+{
+    AudioDelayMeasurement adm("handle=1:oom");
+    const Frames burst = Frames(480, 1).Set(7, {4000});
+    {
+        vemo_test::FailingAllocation fail(1);
+        EXPECT_THROW(adm.CheckMockedPcmData(Pcm16(1, 48000), burst.samples.data(), burst.Bytes()), std::bad_alloc);
+        EXPECT_TRUE(fail.Failed());
+    }
+    EXPECT_EQ(adm.GetConfig().channels, 0u);
+    EXPECT_EQ(adm.GetBufferBytes(), 0u);
+    EXPECT_EQ(adm.GetFrameCount(), 0u);
+    // Had the configuration been kept, this would pass as a repeat and scan an empty working buffer.
+    adm.CheckMockedPcmData(Pcm16(1, 48000), burst.samples.data(), burst.Bytes());
+    EXPECT_EQ(adm.GetCache().size(), 480u);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 4000);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peakFrame, 7);
 }
 
 TEST(SetUp, BufferInfoWithZeroDivisorsGivesZero)

@@ -1,6 +1,6 @@
 // Makes one chosen heap allocation of the calling thread fail with
-// std::bad_alloc. Linking failing_allocation.cpp replaces the global
-// operator new of the whole process, the library's included.
+// std::bad_alloc. Comes with the vemo_allocation_counter seam, which replaces
+// the global operator new of the whole process, the library's included.
 #ifndef VEMO_TESTS_FAILING_ALLOCATION_H
 #define VEMO_TESTS_FAILING_ALLOCATION_H
 
