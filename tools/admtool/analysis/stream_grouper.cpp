@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/order_statistics.h"
 #include "analysis/period_inference.h"
 
 namespace admtool {
@@ -135,13 +136,26 @@ void StreamGrouper::Join(size_t stage, double anchor_estimate_ms, double instant
         if (stage == 0) {
             burst.anchor_ms = instant_ms;  // was estimated from a stage that reported first
         } else {
-            tracks_[stage].delay_ms = instant_ms - burst.anchor_ms;
+            tracks_[stage].Follow(instant_ms - burst.anchor_ms);
         }
     } else if (std::fabs(slot - instant_ms) <= kSameDetectionMs) {
         ++counts_.duplicates;
     } else {
         ++counts_.extra;
+        const double expected_ms = burst.anchor_ms + tracks_[stage].delay_ms;
+        if (stage != 0 && std::fabs(instant_ms - expected_ms) < std::fabs(slot - expected_ms)) {
+            slot = instant_ms;
+        }
     }
+}
+
+void StreamGrouper::StageTrack::Follow(double matched_delay_ms)
+{
+    recent_delays_ms.push_back(matched_delay_ms);
+    if (recent_delays_ms.size() > kTrackedDelays) {
+        recent_delays_ms.pop_front();
+    }
+    delay_ms = Median(std::vector<double>(recent_delays_ms.begin(), recent_delays_ms.end()));
 }
 
 double StreamGrouper::LockDelayMs(const std::vector<double> &pending) const

@@ -2,6 +2,7 @@
 #ifndef ADMTOOL_ANALYSIS_STREAM_GROUPER_H
 #define ADMTOOL_ANALYSIS_STREAM_GROUPER_H
 
+#include <deque>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -17,7 +18,10 @@ namespace admtool {
 // ("locks") from its first kLockDetections: of all lags that put its first
 // detection on a known burst, the one that puts most of the others on known
 // bursts too wins; on a tie (a fixed period) the smallest lag. After that
-// the delay follows each matched burst, so slow drift and steps are tracked.
+// the delay is the median of the last kTrackedDelays matched ones, so slow
+// drift and steps are followed while a single stray detection is not. When
+// two detections of one stage fall on one burst, the one nearer the tracked
+// delay stays.
 class StreamGrouper {
 public:
     static constexpr size_t kLockDetections = 8;
@@ -36,10 +40,15 @@ public:
     std::optional<double> PeriodMs() const { return period_ms_; }
 
 private:
+    static constexpr size_t kTrackedDelays = 5;
+
     struct StageTrack {
         bool locked = false;
-        double delay_ms = 0.0;         // behind the anchor
-        std::vector<double> pending;   // detections waiting for the lock
+        double delay_ms = 0.0;              // behind the anchor
+        std::deque<double> recent_delays_ms;  // the last matched ones
+        std::vector<double> pending;        // detections waiting for the lock
+
+        void Follow(double matched_delay_ms);
     };
 
     bool PeriodKnown() const { return period_ms_.has_value() || period_assumed_; }

@@ -44,12 +44,16 @@ CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options)
                     "Reference stage of its stream, repeatable, one per io handle (default: the stream's earliest "
                     "stage)")
         ->type_name("handle=N:STAGE")
-        ->check(kStageTag);
+        ->check(kStageTag)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app->add_option("--budget", options.budgets,
                     "Delay budget checked for CI, repeatable; the exit status is 1 when any is not met or has no "
                     "detection")
         ->type_name("'FROM->TO<=MSms'")
-        ->check(kBudget);
+        ->check(kBudget)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app->add_option("--budget-stat", options.budget_statistic, "Statistic compared with the budgets")
         ->check(CLI::IsMember({"max", "p95", "median", "mean"}))
         ->capture_default_str();

@@ -9,6 +9,7 @@
 #include "cli/exit_status.h"
 #include "output/analysis_output.h"
 #include "output/delay_plot.h"
+#include "output/number_text.h"
 
 namespace admtool {
 namespace {
@@ -62,11 +63,11 @@ int RunAnalyze(const AnalyzeOptions &options)
     AnalysisReport report;
     report.input = analysis.Counts();
     if (report.input.unparsed > 0) {
-        fmt::print(stderr, "analyze: {} lines mention a detection but do not parse; the first: {}\n",
-                   report.input.unparsed, report.input.first_unparsed);
+        fmt::print(stderr, "analyze: {} mentioning a detection did not parse; the first: {}\n",
+                   CountText(report.input.unparsed, "line"), report.input.first_unparsed);
     }
     if (report.input.detections == 0) {
-        fmt::print(stderr, "analyze: no detection line in the input ({} lines read)\n", report.input.lines);
+        fmt::print(stderr, "analyze: no detection line in the input ({} read)\n", CountText(report.input.lines, "line"));
         return kExitFailed;
     }
     report.grouping = analysis.Grouper().Counts();

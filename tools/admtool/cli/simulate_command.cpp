@@ -49,6 +49,8 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
                                    "keys gain (dB), rate (Hz, resamples), format, buffer (frames)")
                        ->type_name("SPEC")
                        ->check(kStream)
+                       ->allow_extra_args(false)
+                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                        ->group(chains);
     app->add_option("--chain", options.chain_path, "The streams as a JSON file (see README)")
         ->type_name("FILE.json")

@@ -11,9 +11,10 @@ namespace {
 std::string InputLine(const AnalysisReport &report)
 {
     const InputCounts &in = report.input;
-    return fmt::format("input: {} lines, {} detections, {} unparsed, {} duplicates, {} extra; {} bursts in {} streams\n",
-                       in.lines, in.detections, in.unparsed, report.grouping.duplicates, report.grouping.extra,
-                       report.bursts, report.streams.size());
+    return fmt::format("input: {}, {}, {} unparsed, {}, {} extra; {} in {}\n", CountText(in.lines, "line"),
+                       CountText(in.detections, "detection"), in.unparsed,
+                       CountText(report.grouping.duplicates, "duplicate"), report.grouping.extra,
+                       CountText(report.bursts, "burst"), CountText(report.streams.size(), "stream"));
 }
 
 std::string StreamLines(const AnalysisReport &report)
@@ -24,7 +25,7 @@ std::string StreamLines(const AnalysisReport &report)
                                        ? fmt::format("period {} ms ({})", MsText(*stream.period_ms),
                                                      stream.period_given ? "given" : "inferred")
                                        : std::string("period unknown (fewer than two bursts)");
-        out += fmt::format("handle {}: {} bursts, {}\n", stream.handle, stream.bursts, period);
+        out += fmt::format("handle {}: {}, {}\n", stream.handle, CountText(stream.bursts, "burst"), period);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #define ADMTOOL_OUTPUT_NUMBER_TEXT_H
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include <fmt/format.h>
@@ -16,6 +17,12 @@ inline double Rounded(double value, int decimals)
     const double scale = std::pow(10.0, decimals);
     const double rounded = std::round(value * scale) / scale;
     return rounded == 0.0 ? 0.0 : rounded;
+}
+
+// "1 stream", "2 streams".
+inline std::string CountText(size_t count, const char *noun)
+{
+    return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
 }
 
 inline std::string MsText(double ms) { return fmt::format("{:.3f}", Rounded(ms, 3)); }

@@ -36,9 +36,10 @@ std::string Outcome(const SimulationFacts &facts, const MatchedRun &run, const S
 std::string SimulationTable(const SimulationFacts &facts, const MatchedRun &run, const SimulationVerdict &verdict)
 {
     std::string out = fmt::format(
-        "simulate: {} clock, {} streams, {} stages, {} bursts, {} detection lines\n"
+        "simulate: {} clock, {}, {}, {}, {}\n"
         "A reported time of day is cut to the ms, so a measured delay may differ from the expected one by up to 1 ms.\n",
-        facts.clock, facts.streams, facts.stages, facts.bursts, run.detections);
+        facts.clock, CountText(facts.streams, "stream"), CountText(facts.stages, "stage"),
+        CountText(facts.bursts, "burst"), CountText(run.detections, "detection line"));
     TextTable table({{"handle", Align::kRight},
                      {"from", Align::kLeft},
                      {"to", Align::kLeft},

@@ -1,7 +1,6 @@
 #include "sim/offline_scan.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "audio_delay_measurement.h"
 #include "log/detection_line.h"
@@ -50,15 +49,13 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
     for (size_t at = 0; at < silence.size(); at += format.bytes) {
         format.encode(0.0, silence.data() + at);
     }
-    // A report comes more than 100 ms after its peak: keep the buffers of that span.
-    const size_t kept_buffers = static_cast<size_t>(reader.RateHz() / 10 / buffer_frames) + 3;
     const size_t flush_needed = static_cast<size_t>(reader.RateHz() / 10 / buffer_frames) + 2;
 
     ScanResult result;
     AdmAudioDelayMeasurement::AudioDelayMeasurement detector("handle=0:scan");
     DetectionCapture capture;
-    std::deque<std::vector<uint8_t>> recent;
     std::vector<uint8_t> bytes;
+    int16_t pending_peak = 0;  // of a peak captured by an earlier buffer, not yet reported
     for (size_t k = 0;; ++k) {
         const size_t frames = result.flush_buffers == 0 ? reader.Read(bytes, static_cast<size_t>(buffer_frames)) : 0;
         if (frames == 0) {
@@ -71,10 +68,6 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
             ++result.buffers;
             // Hosts keep one buffer size; a short last buffer is padded with silence.
             bytes.insert(bytes.end(), silence.begin() + static_cast<std::ptrdiff_t>(bytes.size()), silence.end());
-        }
-        recent.push_back(bytes);
-        if (recent.size() > kept_buffers) {
-            recent.pop_front();
         }
         SetVirtualClockNs(BufferClockNs(k));
         detector.CheckMockedPcmData(config, bytes.data(), bytes.size());
@@ -91,12 +84,15 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
             burst.buffer = BufferFromTimeOfDay(line.time_of_day_ms);
             burst.frame_in_buffer = detector.GetDetector().peakInfo.peakFrame;  // kept by the report
             burst.file_frame = static_cast<int64_t>(burst.buffer) * buffer_frames + burst.frame_in_buffer;
-            const size_t back = k - burst.buffer;
-            if (back < recent.size()) {
-                burst.peak = FramePeak(recent[recent.size() - 1 - back], format, reader.Channels(), burst.frame_in_buffer);
-            }
+            // The report re-arms the peak, so its value is read from before the call,
+            // or from this buffer when this buffer held it.
+            burst.peak = burst.buffer == k ? FramePeak(bytes, format, reader.Channels(), burst.frame_in_buffer)
+                                           : pending_peak;
             burst.reported = record.message.substr(record.message.rfind("Time=") + 5);
             result.bursts.push_back(std::move(burst));
+        }
+        if (detector.GetDetector().peakInfo.detected) {
+            pending_peak = detector.GetDetector().peakInfo.peak;
         }
     }
     StopVirtualClock();

@@ -4,7 +4,9 @@
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <chrono>
 #include <queue>
@@ -123,15 +125,32 @@ void PrintProgress(size_t done, size_t total, const DetectionCapture &capture)
                capture.Count());
 }
 
+// The earliest buffer time of all stages: the virtual clock starts there, so
+// that even the enable message is dated in the simulated day.
+int64_t FirstBufferNs(const std::vector<StreamFeeds> &streams)
+{
+    int64_t first = INT64_MAX;
+    for (const auto &stream : streams) {
+        for (const auto &feed : stream) {
+            first = std::min(first, feed->BufferTimeNs(0));
+        }
+    }
+    return first;
+}
+
 } // namespace
 
 void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const DetectionCapture &capture)
 {
+    const bool virtual_clock = pacing == Pacing::kVirtual;
+    if (virtual_clock) {
+        SetVirtualClockNs(FirstBufferNs(streams));
+    }
     property_set("audio.latencymeas.debug", "1");
     EnableADM();
     std::atomic<size_t> done{0};
     const size_t total = TotalBuffers(streams);
-    if (pacing == Pacing::kVirtual) {
+    if (virtual_clock) {
         std::vector<size_t> all(streams.size());
         for (size_t s = 0; s < all.size(); ++s) {
             all[s] = s;
@@ -146,7 +165,6 @@ void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress
         Feed(streams, all, false, done);
         finished = true;
         reporter.join();
-        StopVirtualClock();
     } else {
         std::vector<std::thread> hosts;
         for (size_t s = 0; s < streams.size(); ++s) {
@@ -169,6 +187,9 @@ void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress
     }
     for (const auto &stream : streams) {
         DisableADMByHandle(stream.front()->Plan().handle);
+    }
+    if (virtual_clock) {
+        StopVirtualClock();
     }
 }
 

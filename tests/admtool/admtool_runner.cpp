@@ -1,0 +1,57 @@
+#include "admtool_runner.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+namespace admtool_test {
+namespace {
+
+std::string ShellQuoted(const std::string &text)
+{
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+} // namespace
+
+ToolRun RunAdmtool(const std::vector<std::string> &args)
+{
+    std::string command = ShellQuoted(ADMTOOL_PATH);
+    for (const auto &arg : args) {
+        command += " " + ShellQuoted(arg);
+    }
+    ToolRun run;
+    std::FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return run;
+    }
+    std::array<char, 4096> chunk;
+    size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
+        run.out.append(chunk.data(), got);
+    }
+    const int status = pclose(pipe);
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+nlohmann::json RunAdmtoolJson(const std::vector<std::string> &args, int &exit_status)
+{
+    const ToolRun run = RunAdmtool(args);
+    exit_status = run.exit_status;
+    const auto parsed = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(parsed.is_discarded()) << "not JSON:\n" << run.out;
+    return parsed;
+}
+
+std::string FixturePath(const std::string &name) { return std::string(FIXTURES_DIR) + "/" + name; }
+
+} // namespace admtool_test

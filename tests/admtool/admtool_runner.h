@@ -1,0 +1,25 @@
+// Runs the built admtool and collects its standard output and exit status.
+#ifndef ADMTOOL_TESTS_ADMTOOL_RUNNER_H
+#define ADMTOOL_TESTS_ADMTOOL_RUNNER_H
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace admtool_test {
+
+struct ToolRun {
+    int exit_status = -1;
+    std::string out;
+};
+
+ToolRun RunAdmtool(const std::vector<std::string> &args);
+// Runs with the arguments and parses standard output as JSON; a failure to parse fails the test.
+nlohmann::json RunAdmtoolJson(const std::vector<std::string> &args, int &exit_status);
+
+std::string FixturePath(const std::string &name);
+
+} // namespace admtool_test
+
+#endif
