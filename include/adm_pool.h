@@ -8,16 +8,59 @@
 #define VEMO_ADM_POOL_H
 
 #include <atomic>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio_delay_measurement.h"
 
 namespace AdmAudioDelayMeasurement {
+
+// A pair's tag as GetFullTag spells it, without the heap: the handle's key
+// "handle=<decimal io handle>:" in a buffer of its own, and a view of the
+// stage, which must outlive it. Compared as if the two were one string, so
+// the audio thread can look a tag up whatever the stage's length.
+class PairTag {
+public:
+    PairTag(int32_t ioHandle, std::string_view stage) : stage_(stage)
+    {
+        std::memcpy(key_, kPrefix, kPrefixBytes);
+        char *end = std::to_chars(key_ + kPrefixBytes, key_ + sizeof(key_) - 1, ioHandle).ptr;
+        *end++ = ':';
+        keyBytes_ = static_cast<uint8_t>(end - key_);
+    }
+
+    // "handle=<decimal io handle>:", the head of every tag of the handle.
+    std::string_view HandleKey() const { return std::string_view(key_, keyBytes_); }
+    std::string ToString() const { return std::string(HandleKey()).append(stage_); }
+
+    // Negative, zero or positive as `tag` sorts before, equals or sorts after
+    // this tag, byte by byte.
+    int CompareWith(std::string_view tag) const
+    {
+        const std::string_view key = HandleKey();
+        const std::string_view head = tag.substr(0, key.size());
+        if (const int order = head.compare(key); order != 0) {
+            return order;
+        }
+        return tag.substr(head.size()).compare(stage_);
+    }
+
+private:
+    static constexpr char kPrefix[] = "handle=";
+    static constexpr size_t kPrefixBytes = sizeof(kPrefix) - 1;
+
+    char key_[sizeof("handle=-2147483648:")];
+    uint8_t keyBytes_;
+    std::string_view stage_;
+};
 
 // T is constructible from its tag (a std::string) and answers GetTag().
 template <typename T>
@@ -38,29 +81,31 @@ public:
     // "handle=<decimal io handle>:<stage>"; touches no pool state.
     static std::string GetFullTag(int32_t ioHandle, const std::string &stage)
     {
-        return HandleKey(ioHandle) + stage;
+        return PairTag(ioHandle, stage).ToString();
     }
 
     // The first detector opened with exactly this tag, or null. The caller
     // holds Lock(); the pointer is valid while the lock is held shared.
-    T *GetActivePtr(const std::string &fullTag) const
-    {
-        for (const auto &entry : entries) {
-            if (entry->GetTag() == fullTag) {
-                return entry.get();
-            }
-        }
-        return nullptr;
-    }
+    T *GetActivePtr(const std::string &fullTag) const { return Find(fullTag); }
+    // The same for the tag of a pair, with no allocation: the audio thread's lookup.
+    T *GetActivePtr(const PairTag &tag) const { return Find(tag); }
 
     // Adds a detector for the pair without looking for one with the same tag:
     // two threads that miss the same new pair both add one, and lookups then
     // find the earlier. The detector is built before the lock is taken.
     void Open(int32_t ioHandle, const std::string &stage)
     {
-        auto detector = std::make_unique<T>(GetFullTag(ioHandle, stage));
+        auto slot = std::make_unique<Slot>(GetFullTag(ioHandle, stage));
+        std::string tag = slot->detector.GetTag();
         std::unique_lock<std::shared_mutex> exclusive(lock);
-        entries.push_back(std::move(detector));
+        entries.push_back(std::move(slot));
+        try {
+            // A tag already indexed keeps its earlier detector.
+            firstByTag.try_emplace(std::move(tag), &entries.back()->detector);
+        } catch (...) {
+            entries.pop_back();
+            throw;
+        }
         count.store(static_cast<int32_t>(entries.size()));
     }
 
@@ -68,14 +113,15 @@ public:
     // returns how many were removed. "handle=1:" does not match handle=12:.
     int32_t Erase(int32_t ioHandle)
     {
-        const std::string key = HandleKey(ioHandle);
+        const PairTag handleOnly(ioHandle, {});
+        const std::string_view key = handleOnly.HandleKey();
         std::unique_lock<std::shared_mutex> exclusive(lock);
         // Decide before changing anything: reading a tag may fail to allocate,
         // and the entries must then stay as they were.
         std::vector<bool> belongs;
         belongs.reserve(entries.size());
         for (const auto &entry : entries) {
-            belongs.push_back(entry->GetTag().compare(0, key.size(), key) == 0);
+            belongs.push_back(entry->detector.GetTag().compare(0, key.size(), key) == 0);
         }
         int32_t removed = 0;
         auto kept = entries.begin();
@@ -88,6 +134,14 @@ public:
             }
         }
         entries.erase(kept, entries.end());
+        // Every tag of the handle went, duplicates included, and the others
+        // keep their first detectors. The handle's tags sort together from its key.
+        auto first = firstByTag.lower_bound(handleOnly);
+        auto last = first;
+        while (last != firstByTag.end() && last->first.compare(0, key.size(), key) == 0) {
+            ++last;
+        }
+        firstByTag.erase(first, last);
         count.store(static_cast<int32_t>(entries.size()));
         return removed;
     }
@@ -97,10 +151,33 @@ public:
     int32_t Count() const { return count.load(); }
 
 private:
-    static std::string HandleKey(int32_t ioHandle) { return "handle=" + std::to_string(ioHandle) + ":"; }
+    // Orders tags byte by byte, given whole or as a pair's tag.
+    struct TagOrder {
+        using is_transparent = void;
+        bool operator()(const std::string &a, const std::string &b) const { return a < b; }
+        bool operator()(const std::string &a, const PairTag &b) const { return b.CompareWith(a) < 0; }
+        bool operator()(const PairTag &a, const std::string &b) const { return a.CompareWith(b) > 0; }
+    };
 
-    std::vector<std::unique_ptr<T>> entries;  // in the order opened; guarded by lock
-    std::atomic<int32_t> count{0};            // entries.size(), written under the exclusive lock
+    template <typename Tag>
+    T *Find(const Tag &tag) const
+    {
+        const auto found = firstByTag.find(tag);
+        return found == firstByTag.end() ? nullptr : found->second;
+    }
+
+    // A detector on cache lines of its own: different pairs' detectors are
+    // written by different threads at once and must not share a line.
+    static constexpr size_t kCacheLineBytes = 64;
+    struct alignas(kCacheLineBytes) Slot {
+        explicit Slot(const std::string &tag) : detector(tag) {}
+        T detector;
+    };
+
+    std::vector<std::unique_ptr<Slot>> entries;  // in the order opened; guarded by lock
+    // Each tag's first entry, so lookup does not walk `entries`; guarded by lock.
+    std::map<std::string, T *, TagOrder> firstByTag;
+    std::atomic<int32_t> count{0};  // entries.size(), written under the exclusive lock
     std::shared_mutex lock;
 };
 

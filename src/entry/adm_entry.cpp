@@ -9,6 +9,7 @@
 #include <atomic>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 
 #include "adm_pool.h"
 #include "log/adm_log.h"
@@ -74,8 +75,9 @@ extern "C" VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, c
         if (!pool) {
             return;
         }
-        const std::string stageName(stage);
-        const std::string tag = Pool::GetFullTag(ioHandle, stageName);
+        // On the stack: a steady stream's call allocates nothing, whatever the stage's length.
+        const std::string_view stageName(stage);
+        const AdmAudioDelayMeasurement::PairTag tag(ioHandle, stageName);
         {
             std::shared_lock<std::shared_mutex> shared(pool->Lock());
             if (auto *detector = pool->GetActivePtr(tag)) {
@@ -84,7 +86,7 @@ extern "C" VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, c
             }
         }
         // The pair's first buffer only opens its detector, whatever it holds.
-        pool->Open(ioHandle, stageName);
+        pool->Open(ioHandle, std::string(stageName));
     } catch (...) {
     }
 }
