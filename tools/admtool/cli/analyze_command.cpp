@@ -11,17 +11,17 @@ const CLI::Validator kStageTag(
     [](const std::string &text) {
         return ParseStageTag(text) ? std::string() : "expected a stage tag such as handle=13:render, got '" + text + "'";
     },
-    "TAG");
+    "");
 
 const CLI::Validator kBudget(
     [](const std::string &text) {
         std::string error;
         return ParseBudget(text, error) ? std::string() : "'" + text + "': " + error;
     },
-    "BUDGET");
+    "");
 
 const CLI::Validator kInput(
-    [](const std::string &path) { return path == "-" ? std::string() : CLI::ExistingFile(path); }, "FILE|-");
+    [](const std::string &path) { return path == "-" ? std::string() : CLI::ExistingFile(path); }, "");
 
 } // namespace
 
@@ -60,12 +60,12 @@ CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options)
     auto *csv = app->add_flag("--csv", options.csv, "Print the pairs as CSV with a header line");
     app->add_flag("--json", options.json, "Print the report as JSON (schema 1)")->excludes(csv);
     app->add_option("--plot", options.plot_path, "Also draw delay per burst over time into an .svg or .png file")
-        ->type_name("FILE")
+        ->type_name("FILE.svg|FILE.png")
         ->check(CLI::Validator(
             [](const std::string &path) {
                 return IsPlotPath(path) ? std::string() : "the plot file must end in .svg or .png";
             },
-            "FILE.svg|png"));
+            ""));
     return app;
 }
 

@@ -17,7 +17,7 @@ const CLI::Validator kStream(
         std::string error;
         return ParseStreamText(text, error) ? std::string() : error;
     },
-    "STREAM");
+    "");
 
 const CLI::Validator kTimeOfDay(
     [](const std::string &text) {
@@ -26,7 +26,7 @@ const CLI::Validator kTimeOfDay(
                         text.substr(6, 2) < "60";
         return ok ? std::string() : "expected HH:MM:SS or HH:MM:SS.mmm, got '" + text + "'";
     },
-    "HH:MM:SS[.mmm]");
+    "");
 
 } // namespace
 
@@ -82,6 +82,7 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
         ->capture_default_str()
         ->group(run);
     app->add_option("--start", options.start, "Time of day (UTC+8, as logged) at which the virtual clock starts")
+        ->type_name("HH:MM:SS[.mmm]")
         ->check(kTimeOfDay)
         ->capture_default_str()
         ->group(run);
@@ -92,8 +93,9 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
         ->group(run);
     app->add_option("--tolerance", options.tolerance_ms,
                     "Largest accepted |measured - expected| per burst in ms (default: 1.01 with the virtual clock, "
-                    "the 1 ms time-of-day resolution plus the 0.01 ms of two rounded offsets; 3 in real time, which "
-                    "adds the machine's wake-up latency)")
+                    "the 1 ms time-of-day resolution plus the 0.01 ms of two rounded offsets; 2 in real time, where "
+                    "the library reads the clock a little after the buffer is handed over; the expected delay then "
+                    "includes how late the host handed over the buffers holding the peaks)")
         ->type_name("MS")
         ->check(CLI::Range(0.0, 10'000.0))
         ->group(run);

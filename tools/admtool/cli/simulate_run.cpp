@@ -25,7 +25,9 @@ namespace admtool {
 namespace {
 
 constexpr double kVirtualToleranceMs = 1.01;
-constexpr double kRealTimeToleranceMs = 3.0;
+// In real time the library reads the clock a little after the simulator
+// notes when it handed the buffer over.
+constexpr double kRealTimeToleranceMs = 2.0;
 constexpr int64_t kRealTimeLeadNs = 200'000'000;  // time to cut the first buffers before they are due
 
 std::optional<std::vector<StreamDescription>> Streams(const SimulateOptions &options, std::string &error)

@@ -67,7 +67,8 @@ CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, std::
                 return FindSampleFormat(text) != nullptr ? std::string()
                                                          : "unknown sample format '" + text + "'";
             },
-            "FORMAT"))
+            ""))
+        ->type_name("FORMAT")
         ->capture_default_str();
 }
 

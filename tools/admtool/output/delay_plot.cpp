@@ -42,7 +42,7 @@ std::string Script(const std::vector<PairResult> &pairs, const std::string &path
               "set xlabel 'time since first burst (s)'\n"
               "set ylabel 'delay (ms)'\n"
               "set grid\n"
-              "set key outside right top noenhanced\n";
+              "set key outside top center horizontal noenhanced\n";
     std::vector<std::string> plots;
     for (size_t p = 0; p < pairs.size(); ++p) {
         if (pairs[p].delays_ms.empty()) {

@@ -62,6 +62,11 @@ std::string SimulationTable(const SimulationFacts &facts, const MatchedRun &run,
         }
         table.AddRow(std::move(row));
     }
+    if (run.late_max_ms) {
+        out += fmt::format("The host's buffers were handed over late by {} ms (p95), {} ms at most; each expected delay "
+                           "includes the lateness of the buffers that held its peaks.\n",
+                           MsText(*run.late_p95_ms), MsText(*run.late_max_ms));
+    }
     return out + table.Render() + Outcome(facts, run, verdict);
 }
 
@@ -103,6 +108,8 @@ std::string SimulationJson(const SimulationFacts &facts, const MatchedRun &run, 
                       {"detections", run.detections},
                       {"unmatched", run.unmatched},
                       {"library_errors", run.library_errors},
+                      {"late_p95_ms", run.late_p95_ms ? json(Rounded(*run.late_p95_ms, 3)) : json()},
+                      {"late_max_ms", run.late_max_ms ? json(Rounded(*run.late_max_ms, 3)) : json()},
                       {"ok", verdict.ok},
                       {"pairs", std::move(pairs)}};
     return out.dump(2) + "\n";

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "analysis/order_statistics.h"
 #include "log/detection_line.h"
 #include "log/time_of_day.h"
 
@@ -115,11 +116,26 @@ MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::v
                     const auto bases_ms = static_cast<double>(to.BaseMs() - from.BaseMs());
                     pair.burst_numbers.push_back(b + 1);
                     pair.measured_ms.push_back(*to.Reported(b) - *from.Reported(b) + bases_ms);
-                    pair.expected_ms.push_back(to.IdealMs(b) - from.IdealMs(b) + bases_ms);
+                    const auto late_ms = static_cast<double>(stream[s]->PeakLatenessNs(b) -
+                                                             stream.front()->PeakLatenessNs(b)) / 1e6;
+                    pair.expected_ms.push_back(to.IdealMs(b) - from.IdealMs(b) + bases_ms + late_ms);
+                    pair.late_ms.push_back(late_ms);
                 }
             }
             run.pairs.push_back(std::move(pair));
         }
+    }
+    std::vector<double> late_ms;
+    for (const auto &stream : streams) {
+        for (const auto &feed : stream) {
+            for (const int64_t ns : feed->LatenessNs()) {
+                late_ms.push_back(static_cast<double>(ns) / 1e6);
+            }
+        }
+    }
+    if (!late_ms.empty()) {
+        run.late_p95_ms = Percentile(late_ms, 95.0);
+        run.late_max_ms = *std::max_element(late_ms.begin(), late_ms.end());
     }
     return run;
 }

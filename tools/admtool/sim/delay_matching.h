@@ -6,12 +6,15 @@
 //   measured = reported instant at `to` - reported instant at `from`
 //   expected = ideal instant at `to` - ideal instant at `from`
 //            = configured delay + what resampling did to the peak's position
+//              (+ in real time, how much later the host handed the buffer
+//              holding the peak to `to` than to `from`)
 // A reported instant carries the library's truncation of the buffer time to
 // the ms, so measured - expected lies within (-1, 1) ms plus the 0.005 ms
 // rounding of each offset.
 #ifndef ADMTOOL_SIM_DELAY_MATCHING_H
 #define ADMTOOL_SIM_DELAY_MATCHING_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@ struct SimulatedPair {
     std::vector<size_t> burst_numbers;  // 1-based, bursts seen at both stages
     std::vector<double> measured_ms;    // parallel to burst_numbers
     std::vector<double> expected_ms;
+    std::vector<double> late_ms;        // of that, the host's lateness at `to` minus at `from`
 };
 
 struct MatchedRun {
@@ -35,6 +39,9 @@ struct MatchedRun {
     size_t detections = 0;
     size_t unmatched = 0;              // lines on no burst, or a burst's second line at one stage
     std::vector<std::string> library_errors;  // error-level messages the library logged
+    // Real-time pacing: how late buffers were handed over, over all stages.
+    std::optional<double> late_p95_ms;
+    std::optional<double> late_max_ms;
 };
 
 MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<CapturedRecord> &records,

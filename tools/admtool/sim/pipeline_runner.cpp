@@ -99,6 +99,7 @@ void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, b
         const std::vector<uint8_t> &bytes = feed.NextBuffer();  // cut before the deadline, not after
         if (real_time) {
             WaitUntil(due.time_ns);
+            feed.RecordLateness(feed.NextIndex() - 1, RealNowNs() - due.time_ns);
         } else {
             SetVirtualClockNs(due.time_ns);
         }

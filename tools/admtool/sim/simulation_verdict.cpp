@@ -15,7 +15,7 @@ SimulationVerdict JudgeRun(const MatchedRun &run, double tolerance_ms)
         v.missing = pair.bursts - pair.measured_ms.size();
         double resampling_sum_ms = 0.0;
         for (size_t i = 0; i < pair.measured_ms.size(); ++i) {
-            resampling_sum_ms += pair.expected_ms[i] - pair.configured_ms;
+            resampling_sum_ms += pair.expected_ms[i] - pair.late_ms[i] - pair.configured_ms;
             const double error_ms = pair.measured_ms[i] - pair.expected_ms[i];
             if (std::fabs(error_ms) > std::fabs(v.error_ms)) {
                 v.error_ms = error_ms;

@@ -13,7 +13,7 @@ namespace admtool {
 struct PairVerdict {
     const SimulatedPair *pair = nullptr;
     DelayStats measured;         // of the measured delays
-    double resampling_ms = 0.0;  // mean of expected - configured: what resampling did to the peak
+    double resampling_ms = 0.0;  // what resampling did to the peak: mean of expected - lateness - configured
     double error_ms = 0.0;       // measured - expected of the burst farthest off, signed
     size_t missing = 0;          // bursts sent but not reported at both stages
     bool within = false;         // every burst reported and within the tolerance

@@ -54,6 +54,18 @@ void StageFeed::Track(int64_t content_frame, int16_t value)
     }
 }
 
+void StageFeed::RecordLateness(size_t k, int64_t late_ns)
+{
+    lateness_ns_.resize(buffer_count_, 0);
+    lateness_ns_[k] = late_ns;
+}
+
+int64_t StageFeed::PeakLatenessNs(size_t burst) const
+{
+    const auto k = static_cast<size_t>((peaks_[burst].content_frame + lead_frames_) / plan_.buffer_frames);
+    return k < lateness_ns_.size() ? lateness_ns_[k] : 0;
+}
+
 const std::vector<uint8_t> &StageFeed::NextBuffer()
 {
     const int64_t first = static_cast<int64_t>(next_++) * plan_.buffer_frames;

@@ -51,6 +51,13 @@ public:
     // Per burst; complete once every buffer has been cut.
     const std::vector<IdealPeak> &Peaks() const { return peaks_; }
 
+    // How late the host handed buffer `k` over (real-time pacing only).
+    void RecordLateness(size_t k, int64_t late_ns);
+    // The lateness of the buffer that holds burst `burst`'s ideal peak: the
+    // library dates the peak when it is handed over, not at its deadline.
+    int64_t PeakLatenessNs(size_t burst) const;
+    const std::vector<int64_t> &LatenessNs() const { return lateness_ns_; }
+
 private:
     void Track(int64_t content_frame, int16_t value);
 
@@ -67,6 +74,7 @@ private:
     std::vector<double> region_end_frames_;  // burst b owns content frames below region_end_frames_[b]
     size_t region_ = 0;
     std::vector<IdealPeak> peaks_;
+    std::vector<int64_t> lateness_ns_;  // per buffer; empty unless recorded
 };
 
 } // namespace admtool
