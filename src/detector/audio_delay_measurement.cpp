@@ -24,9 +24,13 @@ int32_t ReportDelayFrames(uint64_t sampleRate)
     return static_cast<int32_t>(framesPerMs * kReportDelayMs);
 }
 
+// Samples in `bytes`, but never more than an analysed buffer can hold: a
+// larger count (only the class interface can ask for one) would otherwise
+// size the working buffer from it, up to 8 GiB for UINT64_MAX bytes.
 uint32_t SamplesIn(uint64_t bytes, uint64_t sampleWidth)
 {
-    return sampleWidth == 0 ? 0 : static_cast<uint32_t>(bytes / sampleWidth);
+    const uint64_t samples = sampleWidth == 0 ? 0 : bytes / sampleWidth;
+    return samples < kMaxBufferSamples ? static_cast<uint32_t>(samples) : kMaxBufferSamples;
 }
 
 // Never shrinks: a stream that alternates buffer sizes reallocates at most once.

@@ -9,8 +9,6 @@
 namespace AdmAudioDelayMeasurement {
 namespace {
 
-constexpr uint64_t kMaxBufferBytes = 15360;
-
 bool AcceptableBuffer(const ADMAudioConfig &cfg, const void *data, uint64_t size)
 {
     return cfg.format != kFormatInvalid && cfg.channels != 0 && size != 0 && size <= kMaxBufferBytes &&

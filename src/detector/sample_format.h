@@ -32,6 +32,21 @@ constexpr uint32_t BytesPerSample(int32_t format)
     return 0;
 }
 
+// The largest buffer the detector analyses.
+constexpr uint64_t kMaxBufferBytes = 15360;
+
+constexpr uint32_t NarrowestSampleBytes()
+{
+    uint32_t narrowest = kSampleFormats[0].bytesPerSample;
+    for (const auto &entry : kSampleFormats) {
+        narrowest = entry.bytesPerSample < narrowest ? entry.bytesPerSample : narrowest;
+    }
+    return narrowest;
+}
+
+// The most samples such a buffer holds, in the narrowest format.
+constexpr uint32_t kMaxBufferSamples = static_cast<uint32_t>(kMaxBufferBytes / NarrowestSampleBytes());
+
 } // namespace AdmAudioDelayMeasurement
 
 #endif // VEMO_ADM_SAMPLE_FORMAT_H
