@@ -1,6 +1,7 @@
 #include "admtool_runner.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -53,5 +54,10 @@ nlohmann::json RunAdmtoolJson(const std::vector<std::string> &args, int &exit_st
 }
 
 std::string FixturePath(const std::string &name) { return std::string(FIXTURES_DIR) + "/" + name; }
+
+std::string TempPath(const std::string &name)
+{
+    return ::testing::TempDir() + "admtool_" + std::to_string(getpid()) + "_" + name;
+}
 
 } // namespace admtool_test

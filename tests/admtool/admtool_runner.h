@@ -19,6 +19,8 @@ ToolRun RunAdmtool(const std::vector<std::string> &args);
 nlohmann::json RunAdmtoolJson(const std::vector<std::string> &args, int &exit_status);
 
 std::string FixturePath(const std::string &name);
+// A file name in the test's temporary directory, distinct per process.
+std::string TempPath(const std::string &name);
 
 } // namespace admtool_test
 

@@ -1,4 +1,5 @@
 // `analyze --plot` writes a real SVG or PNG through gnuplot.
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,10 +19,8 @@ std::string ReadFile(const std::string &path)
 
 TEST(AnalyzePlot, WritesPngAndSvgNamingEveryPair)
 {
-    const std::string png = ::testing::TempDir() + "admtool_delays.png";
-    const std::string svg = ::testing::TempDir() + "admtool_delays.svg";
-    std::remove(png.c_str());
-    std::remove(svg.c_str());
+    const std::string png = TempPath("delays.png");
+    const std::string svg = TempPath("delays.svg");
     ASSERT_EQ(RunAdmtool({"analyze", FixturePath("normal.log"), "--plot", png}).exit_status, 0);
     ASSERT_EQ(RunAdmtool({"analyze", FixturePath("normal.log"), "--plot", svg}).exit_status, 0);
     EXPECT_EQ(ReadFile(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -31,6 +30,8 @@ TEST(AnalyzePlot, WritesPngAndSvgNamingEveryPair)
                              "handle=21:render -> handle=21:hal"}) {
         EXPECT_NE(text.find(pair), std::string::npos) << pair;
     }
+    std::remove(png.c_str());
+    std::remove(svg.c_str());
 }
 
 } // namespace

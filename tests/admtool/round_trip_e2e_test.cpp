@@ -1,5 +1,6 @@
 // `admtool signal` writes a file, `admtool scan` runs it through the
 // detector: every burst must be found at the frame and level signal says.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ class SignalScanRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(SignalScanRoundTrip, ScanFindsEveryBurstWhereSignalPutIt)
 {
     const RoundTrip &trip = GetParam();
-    const std::string path = ::testing::TempDir() + "admtool_" + trip.name + "_" + trip.file;
+    const std::string path = TempPath(trip.name + "_" + trip.file);
     std::vector<std::string> signal_args{"signal", path, "--json", "--bursts", "4", "--format", trip.format,
                                          "--rate", std::to_string(trip.rate_hz), "--channels", std::to_string(trip.channels)};
     signal_args.insert(signal_args.end(), trip.signal_extra.begin(), trip.signal_extra.end());
@@ -41,6 +42,7 @@ TEST_P(SignalScanRoundTrip, ScanFindsEveryBurstWhereSignalPutIt)
                                            "--channels", std::to_string(trip.channels)});
     }
     const auto scanned = RunAdmtoolJson(scan_args, status);
+    std::remove(path.c_str());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(scanned["rate_hz"], trip.rate_hz);
     EXPECT_EQ(scanned["channels"], trip.channels);
@@ -91,13 +93,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, SignalScanRoundTrip, ::testing::ValuesIn(Trips
 
 TEST(Scan, SaysNoDetectionWhenTheThresholdSwallowsTheSignal)
 {
-    const std::string path = ::testing::TempDir() + "admtool_quiet.wav";
+    const std::string path = TempPath("quiet.wav");
     ASSERT_EQ(RunAdmtool({"signal", path, "--bursts", "2", "--level", "-40"}).exit_status, 0);
     // -40 dBFS peaks at 328.
     const ToolRun hidden = RunAdmtool({"scan", path, "--threshold", "400"});
     EXPECT_EQ(hidden.exit_status, 1);
     EXPECT_NE(hidden.out.find("no detection"), std::string::npos) << hidden.out;
     EXPECT_EQ(RunAdmtool({"scan", path, "--threshold", "300"}).exit_status, 0);
+    std::remove(path.c_str());
 }
 
 } // namespace
