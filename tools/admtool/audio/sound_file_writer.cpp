@@ -54,65 +54,65 @@ int32_t LeftJustified(const SampleFormat &format, const uint8_t *bytes)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16);
 }
 
-bool WriteRaw(const SoundFileSpec &spec, const TestSignal &signal, std::string &error)
+bool WriteRaw(const OutputFile &output, const TestSignal &signal, std::string &error)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(spec.path.c_str(), "wb"), &std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(output.path.c_str(), "wb"), &std::fclose);
     if (!file) {
-        error = "cannot create " + spec.path + ": " + std::strerror(errno);
+        error = "cannot create " + output.path + ": " + std::strerror(errno);
         return false;
     }
     std::vector<double> mono(kChunkFrames);
-    std::vector<uint8_t> bytes(kChunkFrames * spec.format->bytes * static_cast<size_t>(spec.channels));
+    std::vector<uint8_t> bytes(kChunkFrames * output.format->bytes * static_cast<size_t>(output.channels));
     for (int64_t at = 0; at < signal.LengthFrames(); at += static_cast<int64_t>(kChunkFrames)) {
         const auto frames = static_cast<size_t>(std::min<int64_t>(kChunkFrames, signal.LengthFrames() - at));
         signal.Render(at, mono.data(), frames);
         uint8_t *out = bytes.data();
         for (size_t f = 0; f < frames; ++f) {
-            for (int c = 0; c < spec.channels; ++c) {
-                spec.format->encode(mono[f], out);
-                out += spec.format->bytes;
+            for (int c = 0; c < output.channels; ++c) {
+                output.format->encode(mono[f], out);
+                out += output.format->bytes;
             }
         }
         const auto length = static_cast<size_t>(out - bytes.data());
         if (std::fwrite(bytes.data(), 1, length, file.get()) != length) {
-            error = "cannot write " + spec.path + ": " + std::strerror(errno);
+            error = "cannot write " + output.path + ": " + std::strerror(errno);
             return false;
         }
     }
     return true;
 }
 
-bool WriteSndfile(const SoundFileSpec &spec, const TestSignal &signal, std::string &error)
+bool WriteSndfile(const OutputFile &output, const TestSignal &signal, std::string &error)
 {
     SF_INFO info{};
     info.samplerate = static_cast<int>(std::lround(signal.RateHz()));
-    info.channels = spec.channels;
-    info.format = (spec.container == Container::kFlac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SndfileSubtype(*spec.format);
-    const std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(spec.path.c_str(), SFM_WRITE, &info), &sf_close);
+    info.channels = output.channels;
+    info.format = (output.container == Container::kFlac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SndfileSubtype(*output.format);
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(output.path.c_str(), SFM_WRITE, &info), &sf_close);
     if (!file) {
-        error = "cannot create " + spec.path + ": " + sf_strerror(nullptr);
+        error = "cannot create " + output.path + ": " + sf_strerror(nullptr);
         return false;
     }
-    const bool is_float = std::string_view(spec.format->name) == "f32";
+    const bool is_float = std::string_view(output.format->name) == "f32";
     std::vector<double> mono(kChunkFrames);
-    std::vector<int32_t> ints(kChunkFrames * static_cast<size_t>(spec.channels));
+    std::vector<int32_t> ints(kChunkFrames * static_cast<size_t>(output.channels));
     std::vector<float> floats(ints.size());
     uint8_t sample[4];
     for (int64_t at = 0; at < signal.LengthFrames(); at += static_cast<int64_t>(kChunkFrames)) {
         const auto frames = static_cast<size_t>(std::min<int64_t>(kChunkFrames, signal.LengthFrames() - at));
         signal.Render(at, mono.data(), frames);
-        for (size_t i = 0; i < frames * static_cast<size_t>(spec.channels); ++i) {
-            spec.format->encode(mono[i / static_cast<size_t>(spec.channels)], sample);
+        for (size_t i = 0; i < frames * static_cast<size_t>(output.channels); ++i) {
+            output.format->encode(mono[i / static_cast<size_t>(output.channels)], sample);
             if (is_float) {
                 std::memcpy(&floats[i], sample, sizeof(float));
             } else {
-                ints[i] = LeftJustified(*spec.format, sample);
+                ints[i] = LeftJustified(*output.format, sample);
             }
         }
         const auto written = is_float ? sf_writef_float(file.get(), floats.data(), static_cast<sf_count_t>(frames))
                                       : sf_writef_int(file.get(), ints.data(), static_cast<sf_count_t>(frames));
         if (written != static_cast<sf_count_t>(frames)) {
-            error = "cannot write " + spec.path + ": " + sf_strerror(file.get());
+            error = "cannot write " + output.path + ": " + sf_strerror(file.get());
             return false;
         }
     }
@@ -121,9 +121,9 @@ bool WriteSndfile(const SoundFileSpec &spec, const TestSignal &signal, std::stri
 
 } // namespace
 
-bool WriteTestSignal(const SoundFileSpec &spec, const TestSignal &signal, std::string &error)
+bool WriteTestSignal(const OutputFile &output, const TestSignal &signal, std::string &error)
 {
-    return spec.container == Container::kRaw ? WriteRaw(spec, signal, error) : WriteSndfile(spec, signal, error);
+    return output.container == Container::kRaw ? WriteRaw(output, signal, error) : WriteSndfile(output, signal, error);
 }
 
 } // namespace admtool

@@ -9,7 +9,7 @@
 
 namespace admtool {
 
-struct SoundFileSpec {
+struct OutputFile {
     std::string path;
     Container container = Container::kWav;
     const SampleFormat *format = nullptr;  // must fit the container
@@ -18,7 +18,7 @@ struct SoundFileSpec {
 
 // The samples are quantised exactly as a raw file in the same format would
 // hold them. On failure returns false and says why in `error`.
-bool WriteTestSignal(const SoundFileSpec &spec, const TestSignal &signal, std::string &error);
+bool WriteTestSignal(const OutputFile &output, const TestSignal &signal, std::string &error);
 
 } // namespace admtool
 

@@ -17,7 +17,7 @@ const char *ContainerName(Container container)
     return container == Container::kWav ? "wav" : container == Container::kFlac ? "flac" : "raw";
 }
 
-std::string BurstJson(const SignalCommandOptions &options, const SoundFileSpec &spec, const TestSignal &signal,
+std::string BurstJson(const SignalCommandOptions &options, const OutputFile &output, const TestSignal &signal,
                       const std::vector<BurstPeak> &peaks)
 {
     using json = nlohmann::ordered_json;
@@ -29,9 +29,9 @@ std::string BurstJson(const SignalCommandOptions &options, const SoundFileSpec &
                           {"peak", peaks[i].value}});
     }
     const json out = {{"schema", 1},
-                      {"file", spec.path},
-                      {"container", ContainerName(spec.container)},
-                      {"format", spec.format->name},
+                      {"file", output.path},
+                      {"container", ContainerName(output.container)},
+                      {"format", output.format->name},
                       {"rate_hz", options.rate_hz},
                       {"channels", options.channels},
                       {"length_frames", signal.LengthFrames()},
@@ -40,11 +40,11 @@ std::string BurstJson(const SignalCommandOptions &options, const SoundFileSpec &
     return out.dump(2) + "\n";
 }
 
-std::string BurstTable(const SignalCommandOptions &options, const SoundFileSpec &spec, const TestSignal &signal,
+std::string BurstTable(const SignalCommandOptions &options, const OutputFile &output, const TestSignal &signal,
                        const std::vector<BurstPeak> &peaks)
 {
-    std::string out = fmt::format("wrote {}: {} {}, {} Hz, {} channels, {} {} bursts, {:.3f} s\n", spec.path,
-                                  ContainerName(spec.container), spec.format->name, options.rate_hz, options.channels,
+    std::string out = fmt::format("wrote {}: {} {}, {} Hz, {} channels, {} {} bursts, {:.3f} s\n", output.path,
+                                  ContainerName(output.container), output.format->name, options.rate_hz, options.channels,
                                   peaks.size(), options.signal.shape_name,
                                   static_cast<double>(signal.LengthFrames()) / options.rate_hz);
     TextTable table({{"burst", Align::kRight}, {"peak_frame", Align::kRight}, {"peak_s", Align::kRight},
@@ -62,25 +62,25 @@ std::string BurstTable(const SignalCommandOptions &options, const SoundFileSpec 
 int RunSignal(SignalCommandOptions &options)
 {
     options.signal.Finish();
-    SoundFileSpec spec;
-    spec.path = options.path;
-    spec.container = options.container.empty() ? ContainerFromPath(options.path) : *ParseContainer(options.container);
-    spec.format = FindSampleFormat(options.format);
-    spec.channels = options.channels;
-    if (!ContainerHolds(spec.container, *spec.format)) {
+    OutputFile output;
+    output.path = options.path;
+    output.container = options.container.empty() ? ContainerFromPath(options.path) : *ParseContainer(options.container);
+    output.format = FindSampleFormat(options.format);
+    output.channels = options.channels;
+    if (!ContainerHolds(output.container, *output.format)) {
         fmt::print(stderr, "signal: a {} file cannot hold format {}; use a raw file (--type raw)\n",
-                   ContainerName(spec.container), spec.format->name);
+                   ContainerName(output.container), output.format->name);
         return kExitBadUsage;
     }
     const TestSignal signal(MakeBurstSchedule(options.signal.schedule), options.signal.shape, options.rate_hz);
     std::string error;
-    if (!WriteTestSignal(spec, signal, error)) {
+    if (!WriteTestSignal(output, signal, error)) {
         fmt::print(stderr, "signal: {}\n", error);
         return kExitFailed;
     }
-    const std::vector<BurstPeak> peaks = FindBurstPeaks(signal, *spec.format);
-    const std::string text = options.json ? BurstJson(options, spec, signal, peaks)
-                                          : BurstTable(options, spec, signal, peaks);
+    const std::vector<BurstPeak> peaks = FindBurstPeaks(signal, *output.format);
+    const std::string text = options.json ? BurstJson(options, output, signal, peaks)
+                                          : BurstTable(options, output, signal, peaks);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kExitSuccess;
 }

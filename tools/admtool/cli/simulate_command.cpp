@@ -47,7 +47,7 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
                                    "A stream, repeatable: HANDLE:STAGE=DELAY[/KEY=VALUE...][,STAGE=DELAY...]; DELAY "
                                    "in ms (20ms) or frames at the stage's rate (960f), counted from the first stage; "
                                    "keys gain (dB), rate (Hz, resamples), format, buffer (frames)")
-                       ->type_name("SPEC")
+                       ->type_name("STREAM")
                        ->check(kStream)
                        ->allow_extra_args(false)
                        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
