@@ -64,6 +64,7 @@ extern "C" PLATFORM_EXPORT int32_t memcpy_by_audio_format(void *dst, uint32_t ds
     auto *out = static_cast<uint8_t *>(dst);
     const auto *in = static_cast<const uint8_t *>(src);
     for (uint32_t i = 0; i < sampleCount; ++i) {
+        // cppcheck-suppress redundantAssignment ; cppcheck 2.10 reads this call through a member as an assignment
         const int16_t sample = from->toS16(in + size_t{i} * from->bytes);
         std::memcpy(out + size_t{i} * sizeof sample, &sample, sizeof sample);
     }

@@ -82,7 +82,7 @@ extern "C" PLATFORM_EXPORT int HiLogPrintDictNew(int type, int level, unsigned i
 extern "C" PLATFORM_EXPORT void HiLogSetCapture(HiLogCaptureFn fn, void *user, int keepSink)
 {
     if (t_inCapture) {
-        std::fprintf(stderr, "hilog: HiLogSetCapture inside a capture callback ignored\n");
+        (void)std::fprintf(stderr, "hilog: HiLogSetCapture inside a capture callback ignored\n");
         return;
     }
     CaptureState &capture = Capture();

@@ -230,6 +230,7 @@ void EmitSigned(MessageWriter &w, const Directive &d, const char *spec, va_list 
     switch (d.length) {
     case Length::kLong: Emit(w, d, spec, va_arg(*args, long)); break;
     case Length::kLongLong: Emit(w, d, spec, va_arg(*args, long long)); break;
+    // NOLINTNEXTLINE(bugprone-branch-clone): distinct C types, the same only on some ABIs
     case Length::kMax: Emit(w, d, spec, va_arg(*args, intmax_t)); break;
     case Length::kSize: Emit(w, d, spec, va_arg(*args, ssize_t)); break;
     case Length::kPtrdiff: Emit(w, d, spec, va_arg(*args, ptrdiff_t)); break;
@@ -242,6 +243,7 @@ void EmitUnsigned(MessageWriter &w, const Directive &d, const char *spec, va_lis
     switch (d.length) {
     case Length::kLong: Emit(w, d, spec, va_arg(*args, unsigned long)); break;
     case Length::kLongLong: Emit(w, d, spec, va_arg(*args, unsigned long long)); break;
+    // NOLINTNEXTLINE(bugprone-branch-clone): distinct C types, the same only on some ABIs
     case Length::kMax: Emit(w, d, spec, va_arg(*args, uintmax_t)); break;
     case Length::kSize: Emit(w, d, spec, va_arg(*args, size_t)); break;
     case Length::kPtrdiff: Emit(w, d, spec, va_arg(*args, ptrdiff_t)); break;

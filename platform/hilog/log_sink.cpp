@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
+#include <system_error>
 
 namespace vemo_platform {
 
@@ -23,14 +23,15 @@ Sink &TheSink()
 {
     static Sink *const sink = [] {
         auto *s = new Sink;
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, and nothing in the process sets the environment
         const char *path = std::getenv("ADM_LOG_FILE");
         if (path != nullptr && path[0] != '\0') {
             const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (fd >= 0) {
                 s->fd = fd;
             } else {
-                std::fprintf(stderr, "hilog: cannot open ADM_LOG_FILE %s (%s); logging to stderr\n", path,
-                             std::strerror(errno));
+                (void)std::fprintf(stderr, "hilog: cannot open ADM_LOG_FILE %s (%s); logging to stderr\n", path,
+                                   std::generic_category().message(errno).c_str());
             }
         }
         return s;

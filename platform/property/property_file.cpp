@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <system_error>
 
 namespace vemo_platform {
 
@@ -22,7 +22,8 @@ std::string Trimmed(const std::string &text)
 
 void ReportUnreadable(const char *path)
 {
-    std::fprintf(stderr, "property: cannot read ADM_PROPERTY_FILE %s: %s\n", path, std::strerror(errno));
+    (void)std::fprintf(stderr, "property: cannot read ADM_PROPERTY_FILE %s: %s\n", path,
+                       std::generic_category().message(errno).c_str());
 }
 
 } // namespace
@@ -48,7 +49,8 @@ std::map<std::string, std::string> ReadPropertyFile(const char *path)
         const size_t equals = line.find('=');
         const std::string key = equals == std::string::npos ? std::string() : Trimmed(line.substr(0, equals));
         if (key.empty()) {
-            std::fprintf(stderr, "%s:%u: malformed property line skipped (want key=value)\n", path, lineNumber);
+            (void)std::fprintf(stderr, "%s:%u: malformed property line skipped (want key=value)\n", path,
+                               lineNumber);
             continue;
         }
         // "key = 1" means "1": a stray blank must not make a switch read as off.
@@ -58,7 +60,7 @@ std::map<std::string, std::string> ReadPropertyFile(const char *path)
         ReportUnreadable(path);
     }
     std::free(buffer);
-    std::fclose(file);
+    (void)std::fclose(file);  // opened for reading: nothing to lose
     return values;
 }
 

@@ -16,6 +16,7 @@ PropertyStore &PropertyStore::Instance()
 
 PropertyStore::PropertyStore()
 {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, and nothing in the process sets the environment
     const char *path = std::getenv("ADM_PROPERTY_FILE");
     if (path != nullptr && path[0] != '\0') {
         values_ = ReadPropertyFile(path);

@@ -67,6 +67,7 @@ int VisitObject(dl_phdr_info *info, size_t, void *data)
     for (ElfW(Half) i = 0; i < info->dlpi_phnum && !search->found; ++i) {
         const ElfW(Phdr) &ph = info->dlpi_phdr[i];
         if (ph.p_type == PT_NOTE) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader reports where segments lie as integers
             const auto *notes = reinterpret_cast<const unsigned char *>(info->dlpi_addr + ph.p_vaddr);
             search->found = BuildIdWord(notes, ph.p_memsz, search->id);
         }

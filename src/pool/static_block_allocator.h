@@ -17,7 +17,9 @@ struct StaticBlockAllocator {
     using value_type = T;
 
     StaticBlockAllocator() = default;
+    // Implicit, as the allocator requirements ask of the rebinding copy.
     template <typename U>
+    // cppcheck-suppress noExplicitConstructor
     StaticBlockAllocator(const StaticBlockAllocator<U> &) noexcept
     {
     }
