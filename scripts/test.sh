@@ -10,3 +10,6 @@ for preset in release clang asan-ubsan tsan aarch64; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+scripts/static-analysis.sh
+scripts/valgrind.sh
+scripts/fuzz.sh
