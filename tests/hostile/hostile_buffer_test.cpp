@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -30,11 +29,11 @@ namespace {
 using AdmAudioDelayMeasurement::AudioDelayMeasurement;
 using AdmAudioDelayMeasurement::BytesPerSample;
 using AdmAudioDelayMeasurement::GetADMPoolInstance;
+using AdmAudioDelayMeasurement::kMaxBufferBytes;
 
-constexpr const char *kNone = "";
+constexpr const char *kNone = nullptr;  // accepted: nothing logged
 constexpr const char *kInvalidParameters = "CheckMockedPcmData: invalid parameters, abort analyze";
 constexpr const char *kSetAgentFail = "CheckMockedPcmData: SetAgent fail, abort analyze";
-constexpr uint64_t kMaxBufferBytes = 15360;
 // A size the library must refuse without reading gets a block this small.
 constexpr size_t kRefusedBlockBytes = 16;
 constexpr int16_t kLoud = 0x4000;
@@ -44,7 +43,7 @@ struct BufferCase {
     ADMAudioConfig cfg;
     uint64_t size;
     size_t misalignment;
-    const char *message;  // kNone: accepted
+    const char *message;  // or kNone
 };
 
 // Silence in the buffer's format, with the last whole frame loud: detection
@@ -139,7 +138,7 @@ TEST_P(HostileBufferToDetector, GivesItsMessageOrIsScannedToItsLastFrame)
     adm.CheckMockedPcmData(c.cfg, data.data(), c.size);
     EXPECT_EQ(log_.Messages(), Expected(c));
     EXPECT_EQ(adm.GetDetector().peakInfo.detected, ExpectsLastFrameLoud(c));
-    EXPECT_LE(adm.GetCache().size(), kMaxBufferBytes);
+    EXPECT_LE(adm.GetCache().size(), AdmAudioDelayMeasurement::kMaxBufferSamples);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, HostileBufferToDetector, testing::ValuesIn(kCases), CaseName);
