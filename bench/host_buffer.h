@@ -1,0 +1,44 @@
+// Host buffers as a stream would carry them, in any accepted format, and the
+// (io handle, stage) pairs of a realistic host that they are fed to.
+#ifndef VEMO_BENCH_HOST_BUFFER_H
+#define VEMO_BENCH_HOST_BUFFER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "placed_bytes.h"
+#include "vemo_adm.h"
+
+namespace vemo_bench {
+
+constexpr uint64_t kRateHz = 48000;
+// Largest buffer the detector accepts; larger grid points are not measured.
+constexpr uint64_t kMaxBufferBytes = 15360;
+
+enum class Content {
+    Quiet,  // noise inside the default silence band of +-1
+    Burst,  // a tone burst in the middle of quiet frames
+};
+
+struct HostBuffer {
+    ADMAudioConfig config;
+    uint32_t frames;
+    std::vector<int16_t> samples;  // the buffer's content as 16-bit samples
+    PlacedBytes bytes;             // the same, encoded in config.format
+};
+
+HostBuffer MakeHostBuffer(int32_t format, uint32_t channels, uint32_t frames, Content content);
+
+struct Pair {
+    int32_t ioHandle;
+    std::string stage;
+};
+
+// The index-th of a host's pairs, four stages per io handle, with tags of
+// realistic length such as "handle=1000:primary_output_mixer".
+Pair RealisticPair(uint32_t index);
+
+} // namespace vemo_bench
+
+#endif

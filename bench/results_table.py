@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Prints the Markdown tables of bench/README.md from an adm_bench JSON file.
+
+Usage: results_table.py RESULTS.json
+"""
+import sys
+
+from bench_results import load_medians
+
+
+def row(*cells):
+    return "| " + " | ".join(str(c) for c in cells) + " |"
+
+
+def ns(value):
+    return f"{value:.1f}"
+
+
+def ratio(value):
+    return f"{value:.2f}"
+
+
+def steady_state(runs):
+    lines = [row("format", "channels", "frames", "content", "bytes", "ns/call", "floor ns", "x floor", "allocs/call"),
+             row(*["---"] * 9)]
+    for name, r in runs.items():
+        if not name.startswith("SteadyState/"):
+            continue
+        _, fmt, ch, frames, content = name.split("/")
+        lines.append(row(fmt, ch.rstrip("ch"), frames.replace("frames", ""), content, r.get("label", ""),
+                         ns(r["ns_per_call"]), ns(r["baseline_ns"]), ratio(r["x_baseline"]),
+                         f"{r['allocs_per_call']:.0f}"))
+    return lines
+
+
+def simple(runs, prefix, columns):
+    lines = [row("benchmark", *[c[0] for c in columns]), row(*["---"] * (len(columns) + 1))]
+    for name, r in runs.items():
+        if name.startswith(prefix):
+            lines.append(row(name, *[c[1](r) for c in columns]))
+    return lines
+
+
+def threads(runs):
+    lines = [row("variant", "threads", "calls/s (total)", "ns/call (per thread)", "x one thread"),
+             row(*["---"] * 5)]
+    for name, r in runs.items():
+        if not name.startswith("ThreadScaling/"):
+            continue
+        parts = name.split("/")
+        lines.append(row(parts[1], parts[-1].split(":")[1], f"{r['items_per_second'] / 1e6:.2f} M",
+                         ns(r["ns_per_call"]), ratio(r.get("x_one_thread", float("nan")))))
+    return lines
+
+
+def main(path):
+    context, runs = load_medians(path)
+    print(f"Run {context['date']} on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz, "
+          f"load average {', '.join(f'{x:.1f}' for x in context.get('load_avg', []))}.\n")
+    against_floor = [("ns/call", lambda r: ns(r["ns_per_call"])), ("baseline ns", lambda r: ns(r["baseline_ns"])),
+                     ("x baseline", lambda r: ratio(r["x_baseline"]))]
+    sections = [
+        ("Steady state, one detector (baseline: memcpy + one min/max pass)", steady_state(runs)),
+        ("Host bytes 16 bytes behind the working buffer modulo 4 KiB", simple(runs, "SteadyState4KAliased/",
+                                                                               against_floor)),
+        ("Where the time goes, 16-bit stereo 480 frames", simple(runs, "CostBreakdown/", against_floor)),
+        ("Lookup, one active pair among N (baseline: 1 detector)", simple(runs, "Lookup/", against_floor + [
+            ("allocs/call", lambda r: f"{r['allocs_per_call']:.0f}")])),
+        ("Allocations by tag length", simple(runs, "Allocations/", [
+            ("tag bytes", lambda r: f"{r['tag_bytes']:.0f}"), ("allocs/call", lambda r: f"{r['allocs_per_call']:.0f}"),
+            ("ns/call", lambda r: ns(r["ns_per_call"])), ("x floor", lambda r: ratio(r["x_baseline"]))])),
+        ("Disabled (baseline: empty function in another shared object)", simple(runs, "Disabled", against_floor + [
+            ("ns above empty", lambda r: f"{r['ns_above_empty']:.2f}")])),
+        ("Threads on distinct pairs of a pool of 64", threads(runs)),
+    ]
+    for title, lines in sections:
+        print(f"### {title}\n")
+        print("\n".join(lines))
+        print()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    main(sys.argv[1])

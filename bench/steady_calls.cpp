@@ -1,0 +1,68 @@
+#include "steady_calls.h"
+
+#include "adm_pool.h"
+#include "allocation_counter.h"
+#include "bench_counters.h"
+#include "floor_baseline.h"
+
+namespace vemo_bench {
+
+bool FailedSteadyState(benchmark::State &state, const MeasurementSession &session, int32_t detectors)
+{
+    if (session.StatementsLogged() != 0) {
+        state.SkipWithError("a statement was logged: not a steady state");
+        return true;
+    }
+    if (AdmAudioDelayMeasurement::GetADMPoolInstance()->Count() != detectors) {
+        state.SkipWithError("the pool gained or lost detectors: not a steady state");
+        return true;
+    }
+    return false;
+}
+
+double TimeSteadyCalls(benchmark::State &state, const MeasurementSession &session, const Pair &pair,
+                       const HostBuffer &buffer, int32_t detectors)
+{
+    const char *stage = pair.stage.c_str();
+    const void *data = buffer.bytes.Data();
+    const uint64_t size = buffer.bytes.Size();
+    double nsPerCall = 0;
+    uint64_t allocations = 0;
+    {
+        const vemo_test::AllocationCounter counter;
+        const auto start = SteadyClock::now();
+        for (auto _ : state) {
+            ADMDetect(pair.ioHandle, stage, &buffer.config, data, size);
+        }
+        nsPerCall = NsPerCallSince(start, state.iterations());
+        allocations = counter.Count();
+    }
+    if (FailedSteadyState(state, session, detectors)) {
+        return -1;
+    }
+    state.counters["allocs_per_call"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    return nsPerCall;
+}
+
+bool TimeSteadyStateAgainstFloor(benchmark::State &state, const Pair &pair, HostBuffer &buffer, Placement placement)
+{
+    constexpr size_t kSlowCopyDistanceBytes = 16;
+    MeasurementSession session;
+    session.Open(pair, buffer);
+    if (placement == Placement::ApartFromWorkingBuffer) {
+        buffer.bytes.PlaceApartFrom(WorkingBufferOf(pair));
+    } else {
+        buffer.bytes.PlaceBehind(WorkingBufferOf(pair), kSlowCopyDistanceBytes);
+    }
+    const double nsPerCall = TimeSteadyCalls(state, session, pair, buffer, 1);
+    if (nsPerCall < 0) {
+        return false;
+    }
+    FloorBaseline floor(buffer);
+    ReportAgainstBaseline(state, nsPerCall, NsPerCall(state.iterations(), [&floor] { floor.Run(); }));
+    return true;
+}
+
+} // namespace vemo_bench
