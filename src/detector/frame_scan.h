@@ -87,8 +87,7 @@ inline BlockSummary SummariseBlock(const int16_t *samples, uint32_t frames, int1
     return BlockSummary{peak, anySignal != 0};
 }
 
-// Only runs for a block whose peak beats everything before it: a few times
-// per burst, never on silence.
+// Runs once per buffer with signal, over the one block that holds its peak.
 template <uint32_t Channels>
 inline uint32_t FirstFrameWithHigh(const int16_t *samples, uint32_t frames, int16_t threshold, int16_t peak)
 {
@@ -103,20 +102,47 @@ inline uint32_t FirstFrameWithHigh(const int16_t *samples, uint32_t frames, int1
     return 0;
 }
 
+// True when every sample of `count` lies in the band. A flat pass that
+// ignores frame boundaries, so it vectorises for any channel count.
+inline bool AllInBand(const int16_t *samples, uint32_t count, int16_t threshold)
+{
+    int16_t high = INT16_MIN;
+    int16_t lowest = INT16_MAX;
+    for (uint32_t i = 0; i < count; ++i) {
+        high = samples[i] > high ? samples[i] : high;
+        lowest = samples[i] < lowest ? samples[i] : lowest;
+    }
+    return high <= threshold && lowest >= -threshold;
+}
+
 template <uint32_t Channels>
 inline FrameScan ScanBlocks(const int16_t *samples, uint32_t frames, int16_t threshold)
 {
     FrameScan scan;
+    uint32_t peakBlockFirst = 0;  // first frame of the earliest block holding the peak
+    uint32_t peakBlockFrames = 0;
     for (uint32_t first = 0; first < frames; first += kBlockFrames) {
         const int16_t *block = samples + static_cast<uint64_t>(first) * Channels;
         const uint32_t count = frames - first < kBlockFrames ? frames - first : kBlockFrames;
+        // Most blocks of a test signal are silence: settle those with the
+        // cheaper flat pass and do frame-by-frame work only where signal is.
+        if (count == kBlockFrames && AllInBand(block, kBlockFrames * Channels, threshold)) {
+            continue;
+        }
         const BlockSummary summary = count == kBlockFrames ? SummariseBlock<Channels>(block, kBlockFrames, threshold)
                                                            : SummariseBlock<Channels>(block, count, threshold);
         scan.hasSignal |= summary.hasSignal;
         if (summary.peak > scan.peak) {
             scan.peak = summary.peak;
-            scan.peakFrame = first + FirstFrameWithHigh<Channels>(block, count, threshold, summary.peak);
+            peakBlockFirst = first;
+            peakBlockFrames = count;
         }
+    }
+    // The peak's frame is looked for once, in its block only.
+    if (peakBlockFrames != 0) {
+        scan.peakFrame = peakBlockFirst + FirstFrameWithHigh<Channels>(samples + static_cast<uint64_t>(peakBlockFirst) *
+                                                                                     Channels,
+                                                                         peakBlockFrames, threshold, scan.peak);
     }
     return scan;
 }
