@@ -9,22 +9,17 @@
 namespace vemo_bench {
 namespace {
 
-struct Extremes {
-    int16_t highest = INT16_MIN;
-    int16_t lowest = INT16_MAX;
-};
+using AdmAudioDelayMeasurement::frame_scan_detail::Extremes;
 
 template <uint32_t Channels>
 Extremes FrameExtremesPass(const int16_t *samples, uint32_t frames)
 {
-    Extremes all;
+    Extremes all{INT16_MIN, INT16_MAX};
     for (uint32_t i = 0; i < frames; ++i) {
-        int16_t high;
-        int16_t low;
-        AdmAudioDelayMeasurement::frame_scan_detail::FrameExtremes<Channels>(samples + uint64_t{i} * Channels, high,
-                                                                             low);
-        all.highest = high > all.highest ? high : all.highest;
-        all.lowest = low < all.lowest ? low : all.lowest;
+        const Extremes frame =
+            AdmAudioDelayMeasurement::frame_scan_detail::FrameExtremes<Channels>(samples + uint64_t{i} * Channels);
+        all.high = frame.high > all.high ? frame.high : all.high;
+        all.lowest = frame.lowest < all.lowest ? frame.lowest : all.lowest;
     }
     return all;
 }
@@ -41,12 +36,8 @@ Extremes FrameExtremesPass(const int16_t *samples, uint32_t frames, uint64_t cha
     default:
         break;
     }
-    Extremes all;
-    for (uint64_t i = 0; i < uint64_t{frames} * channels; ++i) {
-        all.highest = samples[i] > all.highest ? samples[i] : all.highest;
-        all.lowest = samples[i] < all.lowest ? samples[i] : all.lowest;
-    }
-    return all;
+    return AdmAudioDelayMeasurement::frame_scan_detail::SampleExtremes(samples,
+                                                                       static_cast<uint32_t>(frames * channels));
 }
 
 } // namespace

@@ -47,44 +47,48 @@ namespace frame_scan_detail {
 // without a scalar epilogue, which -O2's cost model insists on.
 constexpr uint32_t kBlockFrames = 64;
 
-struct BlockSummary {
-    int16_t peak;   // highest sample of the block's signal frames, INT16_MIN if none
-    bool hasSignal;
+struct Extremes {
+    int16_t high;
+    int16_t lowest;
 };
 
-// Highest and lowest sample of one frame.
-template <uint32_t Channels>
-inline void FrameExtremes(const int16_t *frame, int16_t &high, int16_t &lowest)
+// Highest and lowest of `count` samples. A flat pass that ignores frame
+// boundaries, so it vectorises for any channel count.
+inline Extremes SampleExtremes(const int16_t *samples, uint32_t count)
 {
-    high = frame[0];
-    lowest = frame[0];
-    for (uint32_t c = 1; c < Channels; ++c) {
-        high = frame[c] > high ? frame[c] : high;
-        lowest = frame[c] < lowest ? frame[c] : lowest;
+    Extremes e{INT16_MIN, INT16_MAX};
+    for (uint32_t i = 0; i < count; ++i) {
+        e.high = samples[i] > e.high ? samples[i] : e.high;
+        e.lowest = samples[i] < e.lowest ? samples[i] : e.lowest;
     }
+    return e;
 }
 
-// Branch-free over the samples: compares, masks and max/or reductions only,
-// all in 16-bit lanes (the band is symmetric, so -threshold fits). Written
-// with masks rather than a select because that is the form GCC vectorises.
 template <uint32_t Channels>
-inline BlockSummary SummariseBlock(const int16_t *samples, uint32_t frames, int16_t threshold)
+inline Extremes FrameExtremes(const int16_t *frame)
 {
-    const auto negThreshold = static_cast<int16_t>(-threshold);
-    int16_t peak = INT16_MIN;
-    uint16_t anySignal = 0;
-    for (uint32_t i = 0; i < frames; ++i) {
-        int16_t high;
-        int16_t lowest;
-        FrameExtremes<Channels>(samples + static_cast<uint64_t>(i) * Channels, high, lowest);
-        // All ones for a signal frame, zero for a quiet one.
-        const auto mask = static_cast<uint16_t>(-static_cast<uint16_t>((high > threshold) | (lowest < negThreshold)));
-        const auto signalHigh = static_cast<int16_t>((static_cast<uint16_t>(high) & mask) |
-                                                     (static_cast<uint16_t>(0x8000) & static_cast<uint16_t>(~mask)));
-        peak = signalHigh > peak ? signalHigh : peak;
-        anySignal = static_cast<uint16_t>(anySignal | mask);
+    Extremes e{frame[0], frame[0]};
+    for (uint32_t c = 1; c < Channels; ++c) {
+        e.high = frame[c] > e.high ? frame[c] : e.high;
+        e.lowest = frame[c] < e.lowest ? frame[c] : e.lowest;
     }
-    return BlockSummary{peak, anySignal != 0};
+    return e;
+}
+
+// Highest sample among the block's signal frames. Only needed for a block
+// whose signal lies wholly below the band, where the block's highest sample
+// may belong to a quiet frame; rare, so it may stay scalar.
+template <uint32_t Channels>
+inline int16_t NegativeSignalPeak(const int16_t *samples, uint32_t frames, int16_t threshold)
+{
+    int16_t peak = INT16_MIN;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const Extremes e = FrameExtremes<Channels>(samples + static_cast<uint64_t>(i) * Channels);
+        if (e.lowest < -threshold && e.high > peak) {
+            peak = e.high;
+        }
+    }
+    return peak;
 }
 
 // Runs once per buffer with signal, over the one block that holds its peak.
@@ -92,29 +96,19 @@ template <uint32_t Channels>
 inline uint32_t FirstFrameWithHigh(const int16_t *samples, uint32_t frames, int16_t threshold, int16_t peak)
 {
     for (uint32_t i = 0; i < frames; ++i) {
-        int16_t high;
-        int16_t lowest;
-        FrameExtremes<Channels>(samples + static_cast<uint64_t>(i) * Channels, high, lowest);
-        if (high == peak && (high > threshold || lowest < -threshold)) {
+        const Extremes e = FrameExtremes<Channels>(samples + static_cast<uint64_t>(i) * Channels);
+        if (e.high == peak && (e.high > threshold || e.lowest < -threshold)) {
             return i;
         }
     }
     return 0;
 }
 
-// True when every sample of `count` lies in the band. A flat pass that
-// ignores frame boundaries, so it vectorises for any channel count.
-inline bool AllInBand(const int16_t *samples, uint32_t count, int16_t threshold)
-{
-    int16_t high = INT16_MIN;
-    int16_t lowest = INT16_MAX;
-    for (uint32_t i = 0; i < count; ++i) {
-        high = samples[i] > high ? samples[i] : high;
-        lowest = samples[i] < lowest ? samples[i] : lowest;
-    }
-    return high <= threshold && lowest >= -threshold;
-}
-
+// Per block, one flat pass decides almost everything: all samples in the band
+// means a quiet block, and a highest sample above the band is that block's
+// peak, since the frame holding it is a signal frame. Frame-by-frame work is
+// left for the block that holds the buffer's peak and for blocks whose signal
+// is only negative.
 template <uint32_t Channels>
 inline FrameScan ScanBlocks(const int16_t *samples, uint32_t frames, int16_t threshold)
 {
@@ -124,21 +118,19 @@ inline FrameScan ScanBlocks(const int16_t *samples, uint32_t frames, int16_t thr
     for (uint32_t first = 0; first < frames; first += kBlockFrames) {
         const int16_t *block = samples + static_cast<uint64_t>(first) * Channels;
         const uint32_t count = frames - first < kBlockFrames ? frames - first : kBlockFrames;
-        // Most blocks of a test signal are silence: settle those with the
-        // cheaper flat pass and do frame-by-frame work only where signal is.
-        if (count == kBlockFrames && AllInBand(block, kBlockFrames * Channels, threshold)) {
+        const Extremes e = count == kBlockFrames ? SampleExtremes(block, kBlockFrames * Channels)
+                                                 : SampleExtremes(block, count * Channels);
+        if (e.high <= threshold && e.lowest >= -threshold) {
             continue;
         }
-        const BlockSummary summary = count == kBlockFrames ? SummariseBlock<Channels>(block, kBlockFrames, threshold)
-                                                           : SummariseBlock<Channels>(block, count, threshold);
-        scan.hasSignal |= summary.hasSignal;
-        if (summary.peak > scan.peak) {
-            scan.peak = summary.peak;
+        scan.hasSignal = true;
+        const int16_t blockPeak = e.high > threshold ? e.high : NegativeSignalPeak<Channels>(block, count, threshold);
+        if (blockPeak > scan.peak) {
+            scan.peak = blockPeak;
             peakBlockFirst = first;
             peakBlockFrames = count;
         }
     }
-    // The peak's frame is looked for once, in its block only.
     if (peakBlockFrames != 0) {
         scan.peakFrame = peakBlockFirst + FirstFrameWithHigh<Channels>(samples + static_cast<uint64_t>(peakBlockFirst) *
                                                                                      Channels,
