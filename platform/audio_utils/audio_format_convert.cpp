@@ -7,26 +7,44 @@
 
 namespace {
 
-using Decoder = int16_t (*)(const uint8_t *);
+using Converter = void (*)(uint8_t *out, const uint8_t *in, uint32_t sampleCount);
+
+// One loop per format, with its decoder inlined: an indirect call per buffer
+// rather than per sample.
+template <int16_t (*Decode)(const uint8_t *), uint32_t Bytes>
+void ConvertToS16(uint8_t *out, const uint8_t *in, uint32_t sampleCount)
+{
+    for (uint32_t i = 0; i < sampleCount; ++i) {
+        const int16_t sample = Decode(in + size_t{i} * Bytes);
+        std::memcpy(out + size_t{i} * sizeof sample, &sample, sizeof sample);
+    }
+}
 
 struct SampleFormat {
     int32_t code;
     uint32_t bytes;
-    Decoder toS16;
+    Converter toS16;
 };
 
+using vemo_platform::DecodeFloat;
+using vemo_platform::DecodeQ8_24;
+using vemo_platform::DecodeS16;
+using vemo_platform::DecodeS24Packed;
+using vemo_platform::DecodeS32;
+using vemo_platform::DecodeU8;
+
 constexpr SampleFormat kFormats[] = {
-    {1, 2, vemo_platform::DecodeS16},
-    {2, 1, vemo_platform::DecodeU8},
-    {3, 4, vemo_platform::DecodeS32},
-    {4, 4, vemo_platform::DecodeQ8_24},
-    {5, 4, vemo_platform::DecodeFloat},
-    {6, 3, vemo_platform::DecodeS24Packed},
-    {0x0D000000, 2, vemo_platform::DecodeS16},  // IEC 61937 words pass unchanged
-    {0x3D000001, 2, vemo_platform::DecodeS16},
-    {0x3D000002, 3, vemo_platform::DecodeS24Packed},
-    {0x3D000003, 4, vemo_platform::DecodeS32},
-    {0x3D000004, 4, vemo_platform::DecodeFloat},
+    {1, 2, ConvertToS16<DecodeS16, 2>},
+    {2, 1, ConvertToS16<DecodeU8, 1>},
+    {3, 4, ConvertToS16<DecodeS32, 4>},
+    {4, 4, ConvertToS16<DecodeQ8_24, 4>},
+    {5, 4, ConvertToS16<DecodeFloat, 4>},
+    {6, 3, ConvertToS16<DecodeS24Packed, 3>},
+    {0x0D000000, 2, ConvertToS16<DecodeS16, 2>},  // IEC 61937 words pass unchanged
+    {0x3D000001, 2, ConvertToS16<DecodeS16, 2>},
+    {0x3D000002, 3, ConvertToS16<DecodeS24Packed, 3>},
+    {0x3D000003, 4, ConvertToS16<DecodeS32, 4>},
+    {0x3D000004, 4, ConvertToS16<DecodeFloat, 4>},
 };
 
 constexpr int32_t kS16 = 1;
@@ -61,12 +79,6 @@ extern "C" PLATFORM_EXPORT int32_t memcpy_by_audio_format(void *dst, uint32_t ds
         std::memmove(dst, src, size_t{sampleCount} * from->bytes);
         return 0;
     }
-    auto *out = static_cast<uint8_t *>(dst);
-    const auto *in = static_cast<const uint8_t *>(src);
-    for (uint32_t i = 0; i < sampleCount; ++i) {
-        // cppcheck-suppress redundantAssignment ; cppcheck 2.10 reads this call through a member as an assignment
-        const int16_t sample = from->toS16(in + size_t{i} * from->bytes);
-        std::memcpy(out + size_t{i} * sizeof sample, &sample, sizeof sample);
-    }
+    from->toS16(static_cast<uint8_t *>(dst), static_cast<const uint8_t *>(src), sampleCount);
     return 0;
 }
