@@ -35,7 +35,7 @@ struct Directive {
 };
 
 // Longest rebuilt printf directive; a longer one is shown literally.
-constexpr size_t kSpecBytes = 64;
+constexpr size_t kConversionBytes = 64;
 
 const char *SkipPrivacy(const char *p, Display &display)
 {
@@ -163,10 +163,10 @@ public:
         out_[used_] = '\0';
     }
 
-    template <typename T> void AppendFormatted(const char *spec, T value)
+    template <typename T> void AppendFormatted(const char *conversion, T value)
     {
         const size_t room = kLogMessageBytes - used_;
-        const int printed = std::snprintf(out_ + used_, room, spec, value);
+        const int printed = std::snprintf(out_ + used_, room, conversion, value);
         if (printed < 0) {  // e.g. a width beyond INT_MAX: the directive shows nothing
             out_[used_] = '\0';
             return;
@@ -183,17 +183,17 @@ private:
 };
 
 // Builds a printf directive without stars, reading their int arguments.
-// False when it would not fit the spec buffer.
-bool BuildSpec(const Directive &d, va_list *args, char (&spec)[kSpecBytes])
+// False when it would not fit the conversion buffer.
+bool BuildConversion(const Directive &d, va_list *args, char (&conversion)[kConversionBytes])
 {
     size_t used = 0;
     auto put = [&](const char *text, size_t length) {
-        if (used + length >= kSpecBytes) {
+        if (used + length >= kConversionBytes) {
             return false;
         }
-        std::memcpy(spec + used, text, length);
+        std::memcpy(conversion + used, text, length);
         used += length;
-        spec[used] = '\0';
+        conversion[used] = '\0';
         return true;
     };
     auto putInt = [&](int value) {
@@ -202,7 +202,7 @@ bool BuildSpec(const Directive &d, va_list *args, char (&spec)[kSpecBytes])
         return put(digits, static_cast<size_t>(n));
     };
     bool fits = put("%", 1) && put(d.flags, d.flagsLength);
-    // Star arguments are read even when the spec turns out too long, so the
+    // Star arguments are read even when the conversion turns out too long, so the
     // directive's value is still the next argument.
     const int width = d.widthStar ? va_arg(*args, int) : 0;
     const int precision = d.precisionStar ? va_arg(*args, int) : 0;
@@ -215,77 +215,77 @@ bool BuildSpec(const Directive &d, va_list *args, char (&spec)[kSpecBytes])
     return fits && put(d.lengthText, d.lengthTextLength) && put(&d.conversion, 1);
 }
 
-template <typename T> void Emit(MessageWriter &writer, const Directive &d, const char *spec, T value)
+template <typename T> void Emit(MessageWriter &writer, const Directive &d, const char *conversion, T value)
 {
     static const char kMasked[] = "<private>";
     switch (d.display) {
-    case Display::kValue: writer.AppendFormatted(spec, value); break;
+    case Display::kValue: writer.AppendFormatted(conversion, value); break;
     case Display::kMasked: writer.Append(kMasked, sizeof kMasked - 1); break;
     case Display::kNothing: break;
     }
 }
 
-void EmitSigned(MessageWriter &w, const Directive &d, const char *spec, va_list *args)
+void EmitSigned(MessageWriter &w, const Directive &d, const char *conversion, va_list *args)
 {
     switch (d.length) {
-    case Length::kLong: Emit(w, d, spec, va_arg(*args, long)); break;
-    case Length::kLongLong: Emit(w, d, spec, va_arg(*args, long long)); break;
+    case Length::kLong: Emit(w, d, conversion, va_arg(*args, long)); break;
+    case Length::kLongLong: Emit(w, d, conversion, va_arg(*args, long long)); break;
     // NOLINTNEXTLINE(bugprone-branch-clone): distinct C types, the same only on some ABIs
-    case Length::kMax: Emit(w, d, spec, va_arg(*args, intmax_t)); break;
-    case Length::kSize: Emit(w, d, spec, va_arg(*args, ssize_t)); break;
-    case Length::kPtrdiff: Emit(w, d, spec, va_arg(*args, ptrdiff_t)); break;
-    default: Emit(w, d, spec, va_arg(*args, int)); break;  // char and short arrive promoted
+    case Length::kMax: Emit(w, d, conversion, va_arg(*args, intmax_t)); break;
+    case Length::kSize: Emit(w, d, conversion, va_arg(*args, ssize_t)); break;
+    case Length::kPtrdiff: Emit(w, d, conversion, va_arg(*args, ptrdiff_t)); break;
+    default: Emit(w, d, conversion, va_arg(*args, int)); break;  // char and short arrive promoted
     }
 }
 
-void EmitUnsigned(MessageWriter &w, const Directive &d, const char *spec, va_list *args)
+void EmitUnsigned(MessageWriter &w, const Directive &d, const char *conversion, va_list *args)
 {
     switch (d.length) {
-    case Length::kLong: Emit(w, d, spec, va_arg(*args, unsigned long)); break;
-    case Length::kLongLong: Emit(w, d, spec, va_arg(*args, unsigned long long)); break;
+    case Length::kLong: Emit(w, d, conversion, va_arg(*args, unsigned long)); break;
+    case Length::kLongLong: Emit(w, d, conversion, va_arg(*args, unsigned long long)); break;
     // NOLINTNEXTLINE(bugprone-branch-clone): distinct C types, the same only on some ABIs
-    case Length::kMax: Emit(w, d, spec, va_arg(*args, uintmax_t)); break;
-    case Length::kSize: Emit(w, d, spec, va_arg(*args, size_t)); break;
-    case Length::kPtrdiff: Emit(w, d, spec, va_arg(*args, ptrdiff_t)); break;
-    default: Emit(w, d, spec, va_arg(*args, unsigned int)); break;
+    case Length::kMax: Emit(w, d, conversion, va_arg(*args, uintmax_t)); break;
+    case Length::kSize: Emit(w, d, conversion, va_arg(*args, size_t)); break;
+    case Length::kPtrdiff: Emit(w, d, conversion, va_arg(*args, ptrdiff_t)); break;
+    default: Emit(w, d, conversion, va_arg(*args, unsigned int)); break;
     }
 }
 
-void EmitValue(MessageWriter &w, const Directive &d, const char *spec, va_list *args)
+void EmitValue(MessageWriter &w, const Directive &d, const char *conversion, va_list *args)
 {
     switch (d.conversion) {
     case 'd':
     case 'i':
-        EmitSigned(w, d, spec, args);
+        EmitSigned(w, d, conversion, args);
         break;
     case 's':
         if (d.length == Length::kLong) {
             const wchar_t *text = va_arg(*args, const wchar_t *);
-            Emit(w, d, spec, text != nullptr ? text : L"(null)");
+            Emit(w, d, conversion, text != nullptr ? text : L"(null)");
         } else {
             const char *text = va_arg(*args, const char *);
-            Emit(w, d, spec, text != nullptr ? text : "(null)");
+            Emit(w, d, conversion, text != nullptr ? text : "(null)");
         }
         break;
     case 'c':
         if (d.length == Length::kLong) {
-            Emit(w, d, spec, va_arg(*args, wint_t));
+            Emit(w, d, conversion, va_arg(*args, wint_t));
         } else {
-            Emit(w, d, spec, va_arg(*args, int));
+            Emit(w, d, conversion, va_arg(*args, int));
         }
         break;
     case 'p':
-        Emit(w, d, spec, va_arg(*args, void *));
+        Emit(w, d, conversion, va_arg(*args, void *));
         break;
     default:
         if (IsFloatConversion(d.conversion)) {
             if (d.length == Length::kLongDouble) {
-                Emit(w, d, spec, va_arg(*args, long double));
+                Emit(w, d, conversion, va_arg(*args, long double));
             } else {
-                Emit(w, d, spec, va_arg(*args, double));
+                Emit(w, d, conversion, va_arg(*args, double));
             }
         } else {
-            EmitUnsigned(w, d, spec, args);
+            EmitUnsigned(w, d, conversion, args);
         }
         break;
     }
@@ -315,13 +315,13 @@ size_t FormatLogMessage(char *out, const char *fmt, va_list *args)
             p = percent + 1;
             continue;
         }
-        char spec[kSpecBytes];
-        if (!BuildSpec(directive, args, spec)) {
+        char conversion[kConversionBytes];
+        if (!BuildConversion(directive, args, conversion)) {
             // Too long to rebuild: consume its value, show the text as written.
             directive.display = Display::kNothing;
             writer.Append(percent, static_cast<size_t>(directive.end - percent));
         }
-        EmitValue(writer, directive, spec, args);
+        EmitValue(writer, directive, conversion, args);
         p = directive.end;
     }
     return writer.Used();
