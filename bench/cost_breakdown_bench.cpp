@@ -11,7 +11,7 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 #include "audio_format_convert.h"
 #include "bench_counters.h"
 #include "detector/frame_scan.h"

@@ -3,7 +3,7 @@
 #ifndef VEMO_BENCH_EMPTY_ENTRY_H
 #define VEMO_BENCH_EMPTY_ENTRY_H
 
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 #ifdef __cplusplus
 extern "C" {

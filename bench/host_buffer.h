@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "placed_bytes.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace vemo_bench {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <shared_mutex>
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 #include "hilog.h"
 #include "property.h"
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <utility>
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 #include "bench_counters.h"
 #include "host_buffer.h"
 #include "measurement_session.h"

@@ -23,14 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 #include "byte_reader.h"
 #include "detector/sample_format.h"
 #include "exact_block.h"
 #include "fuzz_check.h"
 #include "hilog.h"
 #include "property.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace {
 

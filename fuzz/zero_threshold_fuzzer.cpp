@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "audio_delay_measurement.h"
+#include "vemoadm/audio_delay_measurement.h"
 #include "fuzz_check.h"
 #include "property.h"
 

@@ -1,5 +1,5 @@
 // Detector identity and stream set-up.
-#include "audio_delay_measurement.h"
+#include "vemoadm/audio_delay_measurement.h"
 
 #include <cstdint>
 

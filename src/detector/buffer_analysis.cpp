@@ -1,7 +1,7 @@
 // One host buffer through the detector: checks, set-up, conversion, detection.
 #include <cstdint>
 
-#include "audio_delay_measurement.h"
+#include "vemoadm/audio_delay_measurement.h"
 #include "audio_format_convert.h"
 #include "detector/sample_format.h"
 #include "log/adm_log.h"

@@ -1,7 +1,7 @@
 // The detection line: the library's one product.
 #include <cstdint>
 
-#include "audio_delay_measurement.h"
+#include "vemoadm/audio_delay_measurement.h"
 #include "bounded_print.h"
 #include "log/adm_log.h"
 

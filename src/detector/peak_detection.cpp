@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "audio_delay_measurement.h"
+#include "vemoadm/audio_delay_measurement.h"
 #include "bounded_print.h"
 #include "detector/frame_scan.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 #include "log/adm_log.h"
 #include "pool/adm_pool_instance.h"
 #include "property.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace AdmAudioDelayMeasurement {
 namespace {

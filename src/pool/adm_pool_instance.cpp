@@ -24,7 +24,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 #include "pool/no_destructor.h"
 #include "pool/static_block_allocator.h"
 

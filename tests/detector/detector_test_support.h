@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio_delay_measurement.h"
+#include "vemoadm/audio_delay_measurement.h"
 #include "property.h"
 
 namespace vemo_test {

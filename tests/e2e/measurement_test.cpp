@@ -13,7 +13,7 @@
 #include "detection_line.h"
 #include "fake_clock.h"
 #include "log_capture.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <climits>
 #include <string>
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 #include "detector_test_support.h"
 #include "failing_allocation.h"
 #include "hilog.h"
 #include "debug_parameter.h"
 #include "host_session.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace {
 

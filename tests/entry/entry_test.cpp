@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 #include "detector_test_support.h"
 #include "debug_parameter.h"
 #include "host_session.h"
 #include "log_capture.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace {
 

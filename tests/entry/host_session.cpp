@@ -1,8 +1,8 @@
 #include "host_session.h"
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 #include "debug_parameter.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace vemo_test {
 

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 #include "detector_test_support.h"
 #include "hilog.h"
 #include "property.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "detector_test_support.h"
 #include "host_session.h"
 #include "log_capture.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace {
 

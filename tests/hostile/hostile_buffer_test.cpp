@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "adm_pool.h"
-#include "audio_delay_measurement.h"
+#include "vemoadm/adm_pool.h"
+#include "vemoadm/audio_delay_measurement.h"
 #include "debug_parameter.h"
 #include "detector/sample_format.h"
 #include "exact_block.h"
 #include "host_session.h"
 #include "log_capture.h"
 #include "sample_encoding.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "adm_pool.h"
-#include "audio_delay_measurement.h"
+#include "vemoadm/adm_pool.h"
+#include "vemoadm/audio_delay_measurement.h"
 #include "detector_test_support.h"
 #include "fake_clock.h"
 #include "log_capture.h"

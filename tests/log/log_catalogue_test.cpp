@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "audio_delay_measurement.h"
+#include "vemoadm/audio_delay_measurement.h"
 #include "elf_file.h"
 #include "log_capture.h"
 

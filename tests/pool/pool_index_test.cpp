@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "adm_pool.h"
+#include "vemoadm/adm_pool.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "audio_delay_measurement.h"
+#include "vemoadm/audio_delay_measurement.h"
 #include "detector_test_support.h"
 #include "fake_clock.h"
 #include "log_capture.h"

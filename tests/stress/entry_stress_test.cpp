@@ -16,7 +16,7 @@
 #include "host_session.h"
 #include "log_capture.h"
 #include "property.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace {
 

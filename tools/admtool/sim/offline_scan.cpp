@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audio_delay_measurement.h"
+#include "vemoadm/audio_delay_measurement.h"
 #include "log/detection_line.h"
 #include "log/time_of_day.h"
 #include "property.h"

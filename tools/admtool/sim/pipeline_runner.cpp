@@ -17,7 +17,7 @@
 
 #include "property.h"
 #include "sim/virtual_clock.h"
-#include "vemo_adm.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace admtool {
 namespace {
