@@ -44,13 +44,16 @@ public:
     // Set-up steps. SetAgent runs them all and is what buffer analysis calls:
     // it returns 0 when the configuration is in force and -1 for an unknown
     // format code, in which case nothing is changed. An exact repeat of the
-    // stored configuration and byte count returns at once. A new byte count
-    // alone updates the counts and grows the working buffer, and detection
-    // runs on (a pending peak, the threshold and the report delay stay); a
-    // change of channels, rate or format re-reads the threshold parameter and
-    // discards a pending peak. The sample count
-    // stops at 15360, the most an analysed buffer (at most 15360 bytes) holds,
-    // so a larger byte count never sizes the working buffer beyond that.
+    // stored configuration and byte count returns at once, unless one of the
+    // first two steps called by hand has changed what SetAgent stored: then
+    // it sets up in full, so analysis never works on counts that the working
+    // buffer or the caller's buffer cannot hold. A new byte count alone
+    // updates the counts and grows the working buffer, and detection runs on
+    // (a pending peak, the threshold and the report delay stay); a change of
+    // channels, rate or format re-reads the threshold parameter and discards
+    // a pending peak. The sample count stops at 15360, the most an analysed
+    // buffer (at most 15360 bytes) holds, so a larger byte count never sizes
+    // the working buffer beyond that.
     void SetAgentAudioConfig(const ADMAudioConfig &cfg);
     void SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWidth);
     void SetAgentCache();
@@ -87,6 +90,11 @@ private:
     uint32_t sampleCount = 0;
     uint32_t frameCount = 0;
     Detector detector;
+    // The counts and the working buffer are what SetAgent derived for config
+    // and bufferBytes. A set-up step called by hand that changes them clears
+    // it, so the next SetAgent sets up in full instead of taking the repeat
+    // short-cut on counts the working buffer or the caller's buffer may not hold.
+    bool setUpInForce = true;
 };
 
 } // namespace AdmAudioDelayMeasurement

@@ -54,6 +54,7 @@ std::string AudioDelayMeasurement::GetTag() const { return tag; }
 
 void AudioDelayMeasurement::SetAgentAudioConfig(const ADMAudioConfig &cfg)
 {
+    setUpInForce = setUpInForce && SameSetUp(cfg, config);
     config.channels = cfg.channels;
     config.sampleRate = cfg.sampleRate;
     config.format = cfg.format;
@@ -61,9 +62,12 @@ void AudioDelayMeasurement::SetAgentAudioConfig(const ADMAudioConfig &cfg)
 
 void AudioDelayMeasurement::SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWidth)
 {
+    const uint32_t samples = SamplesIn(bytes, sampleWidth);
+    const uint32_t frames = config.channels == 0 ? 0 : static_cast<uint32_t>(samples / config.channels);
+    setUpInForce = setUpInForce && bytes == bufferBytes && samples == sampleCount && frames == frameCount;
     bufferBytes = bytes;
-    sampleCount = SamplesIn(bytes, sampleWidth);
-    frameCount = config.channels == 0 ? 0 : static_cast<uint32_t>(sampleCount / config.channels);
+    sampleCount = samples;
+    frameCount = frames;
 }
 
 void AudioDelayMeasurement::SetAgentCache() { GrowCache(cache, sampleCount); }
@@ -83,7 +87,7 @@ void AudioDelayMeasurement::SetAgentDetector()
 
 int32_t AudioDelayMeasurement::SetAgent(const ADMAudioConfig &cfg, uint64_t bytes)
 {
-    if (SameSetUp(cfg, config) && bytes == bufferBytes) {
+    if (setUpInForce && SameSetUp(cfg, config) && bytes == bufferBytes) {
         return 0;
     }
     const uint32_t width = BytesPerSample(cfg.format);
@@ -97,13 +101,15 @@ int32_t AudioDelayMeasurement::SetAgent(const ADMAudioConfig &cfg, uint64_t byte
     // Buffer sizes that vary by a frame or two are normal behind a resampler
     // or a source slaved to another clock: only the counts follow them, so a
     // burst spanning such buffers is still reported.
-    if (SameSetUp(cfg, config)) {
+    if (setUpInForce && SameSetUp(cfg, config)) {
         SetAgentBufferInfo(bytes, width);
+        setUpInForce = true;
         return 0;
     }
     SetAgentAudioConfig(cfg);
     SetAgentBufferInfo(bytes, width);
     SetAgentDetector();
+    setUpInForce = true;
     return 0;
 }
 

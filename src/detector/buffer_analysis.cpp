@@ -27,8 +27,12 @@ void AudioDelayMeasurement::CheckMockedPcmData(const ADMAudioConfig &cfg, const 
         AdmLog(AdmMessage::SetAgentFail, "CheckMockedPcmData");
         return;
     }
-    memcpy_by_audio_format(cache.data(), static_cast<uint32_t>(cache.size() * sizeof(int16_t)), kFormatPcm16, data,
-                           cfg.format, sampleCount);
+    // A failed conversion leaves the previous buffer's samples behind: scanning
+    // them would date an old burst anew.
+    if (memcpy_by_audio_format(cache.data(), static_cast<uint32_t>(cache.size() * sizeof(int16_t)), kFormatPcm16,
+                               data, cfg.format, sampleCount) < 0) {
+        return;
+    }
     if (DetectPeakSignal(detector, cache.data(), frameCount)) {
         OutputDetectResult(detector.peakInfo);
     }

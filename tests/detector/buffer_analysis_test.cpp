@@ -27,6 +27,7 @@ struct ConversionCall {
 };
 
 std::vector<ConversionCall> g_conversions;
+bool g_failConversions = false;  // answer -1 and write nothing, as a failing conversion does
 
 } // namespace
 
@@ -37,6 +38,9 @@ extern "C" int32_t memcpy_by_audio_format(void *dst, uint32_t dstSize, int32_t d
     using Fn = int32_t (*)(void *, uint32_t, int32_t, const void *, int32_t, uint32_t);
     static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "memcpy_by_audio_format"));
     g_conversions.push_back({dst, dstSize, dstFormat, src, srcFormat, sampleCount});
+    if (g_failConversions) {
+        return -1;
+    }
     return real(dst, dstSize, dstFormat, src, srcFormat, sampleCount);
 }
 
@@ -144,6 +148,25 @@ TEST_F(BufferAnalysis, RejectedBufferKeepsAPendingPeak)
     EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
     EXPECT_EQ(adm.GetDetector().peakInfo.peak, 5000);
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{kSetAgentFail, kInvalidParameters}));
+}
+
+// At 1000 frames per second a burst 379 frames before the end of its buffer
+// is reported at once and the detector re-armed, while the working buffer
+// still holds it.
+TEST_F(BufferAnalysis, FailedConversionAnalysesNothing)
+{
+    const vemo_test::Frames burst = vemo_test::Frames(480, 2).Set(100, {900, -900});
+    adm.CheckMockedPcmData(Pcm16(2, 1000), burst.samples.data(), burst.Bytes());
+    ASSERT_EQ(log.Messages().size(), 1u);
+    const uint64_t clockReads = clock.Reads();
+    g_failConversions = true;
+    adm.CheckMockedPcmData(Pcm16(2, 1000), burst.samples.data(), burst.Bytes());
+    g_failConversions = false;
+    EXPECT_EQ(g_conversions.size(), 2u);
+    EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(clock.Reads(), clockReads);
+    EXPECT_FALSE(adm.GetDetector().peakInfo.detected);
+    EXPECT_EQ(adm.GetDetector().framesAfterPeak, 379);
 }
 
 TEST(BufferAnalysisMemory, SteadyStreamAllocatesNothing)

@@ -3,18 +3,24 @@
 // range, clock readings and peak positions no stream produces, time texts
 // that cannot fit, and threshold parameter values at and beyond the
 // parameter buffer. Expected: the described result or error message, bounded
-// memory, no undefined behaviour (the sanitizer builds check that).
+// memory, no undefined behaviour (the sanitizer builds check that). The
+// set-up steps called by hand in any order before a buffer never make its
+// analysis read or write outside that buffer and the working buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "vemoadm/adm_pool.h"
 #include "vemoadm/audio_delay_measurement.h"
+#include "detector/sample_format.h"
 #include "detector_test_support.h"
+#include "exact_block.h"
 #include "fake_clock.h"
 #include "log_capture.h"
+#include "sample_encoding.h"
 
 namespace {
 
@@ -71,6 +77,127 @@ TEST(HostileSetUpSteps, HugeByteCountByHandNeverSizesTheWorkingBufferBeyondTheLa
     EXPECT_GE(adm.GetCache().size(), adm.GetSampleCount());
     EXPECT_LE(adm.GetCache().size(), kMaxBufferSamples);
 }
+
+enum class Step {
+    Config,          // SetAgentAudioConfig(cfg)
+    ConfigMono,      // SetAgentAudioConfig of cfg with one channel
+    InfoByteWidth,   // SetAgentBufferInfo(bytes, 1)
+    InfoPcm16Width,  // SetAgentBufferInfo(bytes, 2)
+    InfoOwnWidth,    // SetAgentBufferInfo(bytes, width of cfg's format)
+    InfoLargest,     // SetAgentBufferInfo(15360, 2)
+    InfoZeroWidth,   // SetAgentBufferInfo(bytes, 0): no samples
+    Cache,           // SetAgentCache()
+    Detector,        // SetAgentDetector()
+    SetUpSmall,      // SetAgent(cfg, 192)
+    SetUp,           // SetAgent(cfg, bytes)
+};
+
+struct StepOrderCase {
+    const char *name;
+    ADMAudioConfig cfg;
+    uint64_t bytes;
+    std::vector<Step> steps;
+};
+
+void Apply(AudioDelayMeasurement &adm, const StepOrderCase &c, Step step)
+{
+    const uint32_t width = AdmAudioDelayMeasurement::BytesPerSample(c.cfg.format);
+    switch (step) {
+    case Step::Config:
+        return adm.SetAgentAudioConfig(c.cfg);
+    case Step::ConfigMono:
+        return adm.SetAgentAudioConfig(ADMAudioConfig{1, c.cfg.sampleRate, c.cfg.format});
+    case Step::InfoByteWidth:
+        return adm.SetAgentBufferInfo(c.bytes, 1);
+    case Step::InfoPcm16Width:
+        return adm.SetAgentBufferInfo(c.bytes, 2);
+    case Step::InfoOwnWidth:
+        return adm.SetAgentBufferInfo(c.bytes, width);
+    case Step::InfoLargest:
+        return adm.SetAgentBufferInfo(15360, 2);
+    case Step::InfoZeroWidth:
+        return adm.SetAgentBufferInfo(c.bytes, 0);
+    case Step::Cache:
+        return adm.SetAgentCache();
+    case Step::Detector:
+        return adm.SetAgentDetector();
+    case Step::SetUpSmall:
+        EXPECT_EQ(adm.SetAgent(c.cfg, 192), 0);
+        return;
+    case Step::SetUp:
+        EXPECT_EQ(adm.SetAgent(c.cfg, c.bytes), 0);
+        return;
+    }
+}
+
+class SetUpStepsByHand : public testing::TestWithParam<StepOrderCase> {
+protected:
+    vemo_test::LogCapture log_;
+};
+
+// The buffer lies in a heap block that ends where it ends, silent but for its
+// last frame: analysis must read exactly its whole samples, scan its frames
+// to the last and no further.
+TEST_P(SetUpStepsByHand, ThenABufferIsAnalysedAsAfterItsOwnSetUp)
+{
+    const StepOrderCase &c = GetParam();
+    const uint32_t width = AdmAudioDelayMeasurement::BytesPerSample(c.cfg.format);
+    const uint64_t samples = c.bytes / width;
+    const uint64_t frames = samples / c.cfg.channels;
+    std::vector<int16_t> values(samples, 0);
+    for (uint64_t ch = 0; ch < c.cfg.channels; ++ch) {
+        values[(frames - 1) * c.cfg.channels + ch] = 0x4000;
+    }
+    const std::vector<uint8_t> encoded = vemo_test::EncodeSamples(c.cfg.format, values);
+    vemo_fuzz::ExactBlock data(static_cast<size_t>(c.bytes), 0);
+    std::copy(encoded.begin(), encoded.end(), data.data());
+
+    AudioDelayMeasurement adm("handle=1:by-hand");
+    for (const Step step : c.steps) {
+        Apply(adm, c, step);
+    }
+    adm.CheckMockedPcmData(c.cfg, data.data(), c.bytes);
+    EXPECT_TRUE(log_.Messages().empty());
+    EXPECT_EQ(adm.GetSampleCount(), samples);
+    EXPECT_EQ(adm.GetFrameCount(), frames);
+    EXPECT_GE(adm.GetCache().size(), samples);
+    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peakFrame, static_cast<int32_t>(frames - 1));
+    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 0x4000);
+    EXPECT_EQ(adm.GetDetector().framesAfterPeak, 0);
+}
+
+constexpr ADMAudioConfig kStereo16{2, 48000, 1};
+constexpr ADMAudioConfig kStereoFloat{2, 48000, 5};
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, SetUpStepsByHand,
+    testing::Values(
+        // An empty working buffer taken for set up.
+        StepOrderCase{"ConfigAndCountsWithoutCache", kStereo16, 1920, {Step::Config, Step::InfoPcm16Width}},
+        StepOrderCase{"CacheBeforeCounts", kStereo16, 1920, {Step::Config, Step::Cache, Step::InfoPcm16Width}},
+        // 4000 bytes counted as 4000 floats.
+        StepOrderCase{"FloatCountedInBytes", kStereoFloat, 4000, {Step::Config, Step::InfoByteWidth, Step::Cache}},
+        StepOrderCase{"SetUpThenFloatCountedInBytes",
+                      kStereoFloat,
+                      4000,
+                      {Step::SetUp, Step::InfoByteWidth, Step::Cache}},
+        // Counts beyond the working buffer.
+        StepOrderCase{"SmallSetUpThenLargestCounts", kStereo16, 15360, {Step::SetUpSmall, Step::InfoLargest}},
+        StepOrderCase{"MonoCountsUnderStereoConfig",
+                      kStereo16,
+                      1920,
+                      {Step::SetUp, Step::ConfigMono, Step::InfoPcm16Width, Step::Config}},
+        // Counts of nothing kept for a real buffer.
+        StepOrderCase{"SetUpThenZeroWidth", kStereo16, 1920, {Step::SetUp, Step::InfoZeroWidth}},
+        // Orders that leave what SetAgent would store.
+        StepOrderCase{"EveryStepInOrder",
+                      kStereoFloat,
+                      4000,
+                      {Step::Config, Step::InfoOwnWidth, Step::Cache, Step::Detector}},
+        StepOrderCase{"SetUpAgainByHand", kStereo16, 1920, {Step::SetUp, Step::InfoOwnWidth, Step::Cache}},
+        StepOrderCase{"DetectorOnly", kStereoFloat, 4000, {Step::Detector}}),
+    [](const testing::TestParamInfo<StepOrderCase> &param) { return param.param.name; });
 
 struct WidthCase {
     uint64_t channels;
