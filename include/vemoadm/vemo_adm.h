@@ -29,26 +29,60 @@ typedef struct ADMAudioConfig {
     int32_t format;      /* sample format code */
 } ADMAudioConfig;
 
-/* Switches measurement on when "audio.latencymeas.debug" is exactly "1".
- * Never switches it off. Reads one system parameter and may log; takes no
- * lock. Not meant for the audio thread. */
+/* Switches measurement on when "audio.latencymeas.debug" is exactly "1",
+ * and then logs "enable AudioDelayMeasurement", again at every such call.
+ * Never switches it off. Reads one system parameter and logs; takes no lock.
+ * Not meant for the audio thread. */
 VEMO_ADM_EXPORT void EnableADM(void);
 
 /* Hands over one buffer of one stage of one stream.
  *
- * Real-time contract, for the audio thread: while measurement is off it
- * costs one atomic load. While on, a steady stream costs one pass over the
- * buffer's samples under the pool's shared lock, with no heap allocation and
- * no I/O except the one log line per detected burst. The first buffer of a
- * new (ioHandle, stage) pair allocates its detector under the exclusive lock
- * and is not analysed. Calls for one pair must come from one thread at a
- * time; different pairs may be fed concurrently. */
+ * Real-time contract, for the audio thread:
+ * - Measurement off: one atomic load and a return, after the pointer check
+ *   below.
+ * - Steady stream (same channels, rate, format and byte count as the pair's
+ *   previous buffer): the pool's lock taken for reading, the lookup of the
+ *   pair by a tag built on the stack, the conversion of the buffer into the
+ *   detector's working buffer, one read of CLOCK_REALTIME (no system call
+ *   where the C library reads it in user space, as on Linux) and one pass
+ *   over the samples. No heap allocation, no I/O, no wait except behind a
+ *   thread that is adding or removing detectors.
+ * - The first buffer of a new (ioHandle, stage) pair allocates its detector
+ *   and takes the pool's lock for writing, so it waits for the calls inside
+ *   the pool to leave; that buffer is not analysed.
+ * - A buffer whose peak is captured stores the peak's time text (at most 17
+ *   characters, which may allocate). A burst that is over writes one log
+ *   line through the logging service.
+ * - A new byte count alone keeps the detection state; the working buffer is
+ *   reallocated only for a buffer of more samples than any the pair had
+ *   before.
+ * - A change of channels, rate or format sets the detector up afresh: it
+ *   reads the system parameter "audio.latencymeas.zerothreshold" on the
+ *   calling thread (a lookup in the parameter store, which may lock and
+ *   allocate), may reallocate the working buffer, and discards a peak that
+ *   has not been reported yet.
+ * - A rejected call logs an error on every call, and the host may rely on
+ *   that message: a null stage, cfg or data logs even while measurement is
+ *   off, and a buffer the detector refuses (more than 15360 bytes or none,
+ *   zero channels or rate, format -1 or a code it does not know) logs each
+ *   time it is handed over.
+ *
+ * The detection line's Time= is the wall clock (CLOCK_REALTIME) as a time of
+ * day at a fixed UTC+8, whatever the host's time zone or daylight saving:
+ * device logs are read that way, and lines of different stages are compared
+ * with one another, not with local time.
+ *
+ * Calls for one pair must come from one thread at a time; different pairs
+ * may be fed concurrently. C++ callers that take a std::shared_ptr from
+ * GetADMPoolInstance() (adm_pool.h) must release it before the library is
+ * unloaded: the pointer's control block lives in the library's code. */
 VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
                                const void *data, uint64_t size);
 
 /* Removes every detector of one io handle; switches measurement off when no
- * detector is left. Takes the pool's exclusive lock, frees memory and logs:
- * not for the audio thread. */
+ * detector is left. Takes the pool's lock for writing (waiting for the calls
+ * inside the pool to leave), frees memory and logs: not for the audio
+ * thread. Does nothing while measurement is off. */
 VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle);
 
 #ifdef __cplusplus
