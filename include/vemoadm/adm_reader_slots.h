@@ -89,11 +89,20 @@ private:
 
     static unsigned ThreadSlot()
     {
-        // Round robin: the first 64 threads each get a slot of their own.
-        static std::atomic<unsigned> next{0};
-        thread_local const unsigned slot = next.fetch_add(1, std::memory_order_relaxed) % kSlots;
+        // Constant-initialised, so reading it costs no initialisation check.
+        thread_local unsigned slot = kUnassigned;
+        if (slot == kUnassigned) {
+            slot = AssignSlot();
+        }
         return slot;
     }
+    // Round robin: the first 64 threads each get a slot of their own.
+    static unsigned AssignSlot()
+    {
+        static std::atomic<unsigned> next{0};
+        return next.fetch_add(1, std::memory_order_relaxed) % kSlots;
+    }
+    static constexpr unsigned kUnassigned = ~0u;
 
     struct alignas(kLineBytes) Slot {
         std::atomic<uint32_t> count{0};
