@@ -24,7 +24,6 @@
 #include <memory>
 #include <type_traits>
 
-#include "pool/call_gate.h"
 #include "pool/no_destructor.h"
 #include "pool/static_block_allocator.h"
 
@@ -41,15 +40,13 @@ constexpr std::chrono::milliseconds kReleaseWait{200};
 
 // Constant-initialised and trivially destructible: valid during exit.
 std::atomic<bool> g_released{false};
-CallGate g_calls;
-std::atomic<Pool *> g_pool{nullptr};  // for the calls, once made
 
 struct LibraryReference {
     std::shared_ptr<Pool> pool;
     ~LibraryReference()
     {
         g_released.store(true, std::memory_order_relaxed);
-        if (!g_calls.Close(kReleaseWait)) {
+        if (!pool_instance::g_calls.Close(kReleaseWait)) {
             static const NoDestructor<std::shared_ptr<Pool>> abandoned(std::move(pool));
         }
     }
@@ -63,7 +60,14 @@ std::weak_ptr<Pool> CreatePool()
     return reference.pool;
 }
 
-// The first calls' way to the pool; null when it cannot be made.
+} // namespace
+
+namespace pool_instance {
+
+// Constant-initialised and trivially destructible: valid during exit.
+CallGate g_calls;
+std::atomic<Pool *> g_pool{nullptr};
+
 Pool *MakePoolForCalls() noexcept
 {
     const std::shared_ptr<Pool> pool = GetADMPoolInstance();
@@ -73,27 +77,9 @@ Pool *MakePoolForCalls() noexcept
     return pool.get();
 }
 
-} // namespace
+} // namespace pool_instance
 
 bool PoolReleased() { return g_released.load(std::memory_order_relaxed); }
-
-PoolCall::PoolCall() noexcept : slot_(g_calls.Enter())
-{
-    if (slot_ == nullptr) {
-        return;
-    }
-    pool_ = g_pool.load(std::memory_order_acquire);
-    if (pool_ == nullptr) {
-        pool_ = MakePoolForCalls();
-    }
-}
-
-PoolCall::~PoolCall()
-{
-    if (slot_ != nullptr) {
-        CallGate::Leave(*slot_);
-    }
-}
 
 std::shared_ptr<Pool> GetADMPoolInstance()
 {
