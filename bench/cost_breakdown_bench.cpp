@@ -96,7 +96,7 @@ void SharedLock(benchmark::State &state)
 {
     const std::shared_ptr<Pool> pool = GetADMPoolInstance();
     TimeStep(state, StereoBuffer(), [&] {
-        std::shared_lock<std::shared_mutex> shared(pool->Lock());
+        std::shared_lock shared(pool->Lock());
         benchmark::ClobberMemory();
     });
 }

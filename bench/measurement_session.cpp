@@ -53,7 +53,7 @@ void Feed(const Pair &pair, const HostBuffer &buffer)
 const void *WorkingBufferOf(const Pair &pair)
 {
     const auto pool = AdmAudioDelayMeasurement::GetADMPoolInstance();
-    std::shared_lock<std::shared_mutex> shared(pool->Lock());
+    std::shared_lock shared(pool->Lock());
     const auto *detector = pool->GetActivePtr(AdmAudioDelayMeasurement::PairTag(pair.ioHandle, pair.stage));
     return detector == nullptr ? nullptr : detector->GetCache().data();
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Plots an adm_bench JSON file with gnuplot: steady-state cost against
-frames per buffer (16-bit, quiet, with the floor), and thread scaling.
+frames per buffer (16-bit, quiet, with the floor), when the file holds it,
+and thread scaling; with a second file, the thread scaling it holds as
+"before".
 
-Usage: plot_results.py RESULTS.json OUT.png
+Usage: plot_results.py RESULTS.json OUT.png [BEFORE.json]
 """
 import os
 import subprocess
@@ -13,8 +15,7 @@ from bench_results import load_medians
 
 CHANNELS = (1, 2, 8)
 FRAMES = (240, 480, 960, 3840)
-VARIANTS = ("ADMDetect", "LockNoReference", "ReferenceNoLock", "CopyNoLock", "PoolDetectorOnly", "PerThreadPool",
-            "AnalysisOnly")
+VARIANTS = ("ADMDetect", "ADMDetectOneSetUp", "AnalysisOnly")
 THREADS = (1, 2, 4, 8, 16)
 
 
@@ -44,19 +45,21 @@ def scaling_rows(runs):
         yield cells
 
 
-def gnuplot_script(cost, scaling, png, cpus):
+def gnuplot_script(cost, scaling, before, png, cpus):
+    """`cost` is None when the run measured no steady state: then only the scaling is plotted."""
     cost_lines = []
-    for i, ch in enumerate(CHANNELS):
+    for i, ch in enumerate(CHANNELS if cost else ()):
         col = 2 + 2 * i
         cost_lines.append(f"'{cost}' using 1:{col} with linespoints lw 2 lc {i + 1} pt 7 title 'ADMDetect, {ch} ch'")
         cost_lines.append(f"'{cost}' using 1:{col + 1} with lines dt 2 lw 2 lc {i + 1} title 'floor, {ch} ch'")
     scaling_lines = ["x with lines dt 2 lw 1.5 lc rgb 'gray50' title 'ideal'"]
     for i, variant in enumerate(VARIANTS):
-        scaling_lines.append(f"'{scaling}' using 1:{i + 2} with linespoints lw 2 pt 7 title '{variant}'")
-    return f"""
-set terminal pngcairo size 1400,560 font ',10'
-set output '{png}'
-set multiplot layout 1,2
+        scaling_lines.append(f"'{scaling}' using 1:{i + 2} with linespoints lw 2 lc {i + 1} pt 7 title '{variant}'")
+    if before:
+        for i, variant in enumerate(VARIANTS):
+            scaling_lines.append(f"'{before}' using 1:{i + 2} with linespoints dt 2 lw 1.5 lc {i + 1} pt 6 "
+                                 f"title '{variant}, before'")
+    cost_panel = f"""
 set title 'Steady state, 16-bit quiet buffers, one detector'
 set xlabel 'frames per buffer'
 set ylabel 'ns per call'
@@ -64,10 +67,16 @@ set logscale xy
 set xrange [200:4600]
 set xtics ({', '.join(str(f) for f in FRAMES)})
 set key top left
-set grid
 plot {', '.join(cost_lines)}
 unset logscale
-set title 'Threads on distinct pairs of a pool of 64 ({cpus} CPUs)'
+""" if cost else ""
+    return f"""
+set terminal pngcairo size {1400 if cost else 760},560 font ',10'
+set output '{png}'
+set multiplot layout 1,{2 if cost else 1}
+set grid
+{cost_panel}
+set title 'Threads, each on its own pair ({cpus} CPUs)'
 set xlabel 'threads'
 set ylabel 'throughput / one thread of the same variant'
 set xtics ({', '.join(str(t) for t in THREADS)})
@@ -79,18 +88,24 @@ unset multiplot
 """
 
 
-def main(results, png):
+def main(results, png, before_results=None):
     context, runs = load_medians(results)
     with tempfile.TemporaryDirectory() as tmp:
-        cost = os.path.join(tmp, "cost.dat")
+        cost = None
+        if any(name.startswith("SteadyState/") for name in runs):
+            cost = os.path.join(tmp, "cost.dat")
+            write_rows(cost, cost_rows(runs))
         scaling = os.path.join(tmp, "scaling.dat")
-        write_rows(cost, cost_rows(runs))
         write_rows(scaling, scaling_rows(runs))
-        subprocess.run(["gnuplot"], input=gnuplot_script(cost, scaling, png, context["num_cpus"]), text=True,
+        before = None
+        if before_results:
+            before = os.path.join(tmp, "before.dat")
+            write_rows(before, scaling_rows(load_medians(before_results)[1]))
+        subprocess.run(["gnuplot"], input=gnuplot_script(cost, scaling, before, png, context["num_cpus"]), text=True,
                        check=True)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2])
+    main(*sys.argv[1:])

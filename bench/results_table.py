@@ -53,6 +53,16 @@ def threads(runs):
     return lines
 
 
+def latency(runs, prefix, columns):
+    """One row per run: the percentiles, in microseconds, of each of `columns`."""
+    lines = [row("benchmark", *[f"{c} {q}" for c in columns for q in ("p50 us", "p99.9 us", "max us")]),
+             row(*["---"] * (3 * len(columns) + 1))]
+    for name, r in runs.items():
+        if name.startswith(prefix):
+            lines.append(row(name, *[f"{r[f'{c}_{q}_us']:.2f}" for c in columns for q in ("p50", "p999", "max")]))
+    return lines
+
+
 def main(path):
     context, runs = load_medians(path)
     print(f"Run {context['date']} on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz, "
@@ -71,7 +81,11 @@ def main(path):
             ("ns/call", lambda r: ns(r["ns_per_call"])), ("x floor", lambda r: ratio(r["x_baseline"]))])),
         ("Disabled (baseline: empty function in another shared object)", simple(runs, "Disabled", against_floor + [
             ("ns above empty", lambda r: f"{r['ns_above_empty']:.2f}")])),
-        ("Threads on distinct pairs of a pool of 64", threads(runs)),
+        ("Threads, each on its own pair", threads(runs)),
+        ("One Open and one Erase, with and without 8 steady readers", latency(runs, "WriterLatency/",
+                                                                              ("open", "erase"))),
+        ("A steady call among 1,000 detectors, with and without a thread opening and erasing",
+         latency(runs, "ReaderLatency/", ("call",))),
     ]
     for title, lines in sections:
         print(f"### {title}\n")

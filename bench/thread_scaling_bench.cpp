@@ -1,30 +1,16 @@
-// Threads: 1, 2, 4, 8 and 16 threads, each feeding its own pair of a pool of
-// 64 detectors (16-bit stereo 480 frames, quiet), throughput against one
-// thread of the same variant. Beside the real call, variants that leave out
-// what the threads share show where scaling is lost:
-//   ADMDetect             the real call on the process's pool
-//   LockNoReference       shared lock, lookup and analysis on the process's
-//                         pool, reached through a plain pointer: no use-count
-//                         traffic on the pool's reference
-//   ReferenceNoLock       the per-call pool reference, then analysis of the
-//                         thread's detector found up front: no lock traffic
-//   CopyNoLock            as ReferenceNoLock, the reference copied from a
-//                         shared pointer instead of locked from the library's
-//                         weak observer: one increment, no compare-and-swap loop
-//   PoolDetectorOnly      analysis of the thread's detector in the process's
-//                         pool, found up front: neither lock nor reference
-//   PerThreadPool         every step of ADMDetect on a pool of the thread's
-//                         own: the same work with nothing shared
-//   AnalysisOnly          CheckMockedPcmData on the thread's own detector:
-//                         what the machine itself allows
-// The variants without the lock or reference are safe here only because
-// nothing erases a detector while they run.
+// Threads: 1, 2, 4, 8 and 16 threads, each feeding its own pair (16-bit
+// stereo 480 frames, quiet), throughput against one thread of the same
+// variant:
+//   ADMDetect          the real call; each thread sets its pair up itself
+//                      with its first two calls, as a host's stream does
+//   ADMDetectOneSetUp  the real call on pairs that one thread set up, 64 of
+//                      them: the detectors' memory comes from that thread
+//   AnalysisOnly       CheckMockedPcmData on a detector of the thread's own,
+//                      outside any pool: what the machine itself allows
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <utility>
 
@@ -37,38 +23,17 @@ namespace vemo_bench {
 namespace {
 
 using AdmAudioDelayMeasurement::AudioDelayMeasurement;
-using AdmAudioDelayMeasurement::GetADMPoolInstance;
-using Pool = AdmAudioDelayMeasurement::ADMPool<AudioDelayMeasurement>;
 
-constexpr int32_t kPoolDetectors = 64;
+constexpr int32_t kOneSetUpDetectors = 64;
 
 enum class Variant {
     ADMDetect,
-    LockNoReference,
-    ReferenceNoLock,
-    CopyNoLock,
-    PoolDetectorOnly,
-    PerThreadPool,
+    ADMDetectOneSetUp,
     AnalysisOnly,
 };
-constexpr int kVariants = 7;
+constexpr int kVariants = 3;
 
 RecordedBaseline g_oneThreadCallsPerSecond[kVariants];
-
-// ADMDetect's lookup, as the entry point does it.
-AudioDelayMeasurement *Lookup(const Pool &pool, const Pair &pair)
-{
-    return pool.GetActivePtr(AdmAudioDelayMeasurement::PairTag(pair.ioHandle, pair.stage));
-}
-
-// ADMDetect's steps once the switch is on and the pool reference is held.
-void AnalyseUnderSharedLock(Pool &pool, const Pair &pair, const HostBuffer &buffer)
-{
-    std::shared_lock<std::shared_mutex> shared(pool.Lock());
-    if (AudioDelayMeasurement *detector = Lookup(pool, pair)) {
-        detector->CheckMockedPcmData(buffer.config, buffer.bytes.Data(), buffer.bytes.Size());
-    }
-}
 
 // What one thread needs for its calls; built before its benchmark loop.
 struct ThreadCalls {
@@ -76,121 +41,66 @@ struct ThreadCalls {
 
     Pair pair;
     HostBuffer buffer;
-    Pool *processPool = nullptr;                    // LockNoReference
-    AudioDelayMeasurement *processDetector = nullptr;  // ReferenceNoLock, CopyNoLock, PoolDetectorOnly
-    std::shared_ptr<Pool> processReference;            // CopyNoLock
-    std::shared_ptr<Pool> ownPool;                     // PerThreadPool
     std::optional<AudioDelayMeasurement> ownDetector;  // AnalysisOnly
 };
 
 void Call(Variant variant, ThreadCalls &t)
 {
     const HostBuffer &b = t.buffer;
-    switch (variant) {
-    case Variant::ADMDetect:
-        ADMDetect(t.pair.ioHandle, t.pair.stage.c_str(), &b.config, b.bytes.Data(), b.bytes.Size());
-        break;
-    case Variant::LockNoReference:
-        AnalyseUnderSharedLock(*t.processPool, t.pair, b);
-        break;
-    case Variant::ReferenceNoLock: {
-        const std::shared_ptr<Pool> reference = GetADMPoolInstance();
-        benchmark::DoNotOptimize(reference.get());
-        t.processDetector->CheckMockedPcmData(b.config, b.bytes.Data(), b.bytes.Size());
-        break;
-    }
-    case Variant::CopyNoLock: {
-        const std::shared_ptr<Pool> reference = t.processReference;
-        benchmark::DoNotOptimize(reference.get());
-        t.processDetector->CheckMockedPcmData(b.config, b.bytes.Data(), b.bytes.Size());
-        break;
-    }
-    case Variant::PoolDetectorOnly:
-        t.processDetector->CheckMockedPcmData(b.config, b.bytes.Data(), b.bytes.Size());
-        break;
-    case Variant::PerThreadPool: {
-        const std::shared_ptr<Pool> reference = t.ownPool;
-        AnalyseUnderSharedLock(*reference, t.pair, b);
-        break;
-    }
-    case Variant::AnalysisOnly:
+    if (variant == Variant::AnalysisOnly) {
         t.ownDetector->CheckMockedPcmData(b.config, b.bytes.Data(), b.bytes.Size());
-        break;
+        return;
     }
-}
-
-// The working buffer the thread's calls convert into.
-const void *WorkingBuffer(Variant variant, const ThreadCalls &t)
-{
-    switch (variant) {
-    case Variant::ADMDetect:
-    case Variant::LockNoReference:
-        return WorkingBufferOf(t.pair);
-    case Variant::ReferenceNoLock:
-    case Variant::CopyNoLock:
-    case Variant::PoolDetectorOnly:
-        return t.processDetector->GetCache().data();
-    case Variant::PerThreadPool:
-        return Lookup(*t.ownPool, t.pair)->GetCache().data();
-    case Variant::AnalysisOnly:
-        return t.ownDetector->GetCache().data();
-    }
-    return nullptr;
+    Feed(t.pair, b);
 }
 
 ThreadCalls PrepareThread(Variant variant, int threadIndex)
 {
     ThreadCalls t(RealisticPair(static_cast<uint32_t>(threadIndex)), MakeHostBuffer(1, 2, 480, Content::Quiet));
-    switch (variant) {
-    case Variant::ADMDetect:
-        break;
-    case Variant::LockNoReference:
-        t.processPool = GetADMPoolInstance().get();  // the session keeps it alive
-        break;
-    case Variant::ReferenceNoLock:
-    case Variant::PoolDetectorOnly:
-        t.processDetector = Lookup(*GetADMPoolInstance(), t.pair);
-        break;
-    case Variant::CopyNoLock:
-        t.processReference = GetADMPoolInstance();
-        t.processDetector = Lookup(*t.processReference, t.pair);
-        break;
-    case Variant::PerThreadPool:
-        t.ownPool = std::make_shared<Pool>();
-        t.ownPool->Open(t.pair.ioHandle, t.pair.stage);
-        break;
-    case Variant::AnalysisOnly:
-        t.ownDetector.emplace(Pool::GetFullTag(t.pair.ioHandle, t.pair.stage));
-        break;
+    if (variant == Variant::AnalysisOnly) {
+        t.ownDetector.emplace(AdmAudioDelayMeasurement::ADMPool<AudioDelayMeasurement>::GetFullTag(
+            t.pair.ioHandle, t.pair.stage));
+    }
+    if (variant == Variant::ADMDetect) {
+        Call(variant, t);  // opens the pair's detector
     }
     Call(variant, t);  // sets the detector up for the buffer
-    t.buffer.bytes.PlaceApartFrom(WorkingBuffer(variant, t));
+    const void *workingBuffer =
+        variant == Variant::AnalysisOnly ? t.ownDetector->GetCache().data() : WorkingBufferOf(t.pair);
+    t.buffer.bytes.PlaceApartFrom(workingBuffer);
     return t;
 }
 
 void ThreadScaling(benchmark::State &state, Variant variant)
 {
-    // Thread 0 fills the process's pool; the others wait for it at the start
-    // of the loop, and it clears the pool once all have left the loop.
+    // Thread 0 switches measurement on (and for ADMDetectOneSetUp fills the
+    // pool); the others wait for it at the start of the loop. The loop's end
+    // is a barrier too, after which thread 0 removes every detector.
     std::optional<MeasurementSession> session;
     if (state.thread_index() == 0) {
         session.emplace();
-        const HostBuffer buffer = MakeHostBuffer(1, 2, 480, Content::Quiet);
-        for (int32_t i = 0; i < kPoolDetectors; ++i) {
-            session->Open(RealisticPair(static_cast<uint32_t>(i)), buffer);
+        if (variant == Variant::ADMDetectOneSetUp) {
+            const HostBuffer buffer = MakeHostBuffer(1, 2, 480, Content::Quiet);
+            for (int32_t i = 0; i < kOneSetUpDetectors; ++i) {
+                session->Open(RealisticPair(static_cast<uint32_t>(i)), buffer);
+            }
         }
     }
     std::optional<ThreadCalls> calls;
     auto start = SteadyClock::now();
     for (auto _ : state) {
         if (!calls) {
-            // Here, past the start barrier, the pool is full.
             calls.emplace(PrepareThread(variant, state.thread_index()));
             start = SteadyClock::now();
         }
         Call(variant, *calls);
     }
     const double nsPerCall = NsPerCallSince(start, state.iterations());
+    if (session && variant == Variant::ADMDetect) {
+        for (int i = 0; i < state.threads(); ++i) {
+            DisableADMByHandle(RealisticPair(static_cast<uint32_t>(i)).ioHandle);
+        }
+    }
     RecordedBaseline &oneThread = g_oneThreadCallsPerSecond[static_cast<int>(variant)];
     const double callsPerSecond = 1e9 / nsPerCall;
     if (state.threads() == 1) {
@@ -208,11 +118,7 @@ void ThreadScaling(benchmark::State &state, Variant variant)
 const bool registered = [] {
     const std::pair<Variant, const char *> variants[] = {
         {Variant::ADMDetect, "ADMDetect"},
-        {Variant::LockNoReference, "LockNoReference"},
-        {Variant::ReferenceNoLock, "ReferenceNoLock"},
-        {Variant::CopyNoLock, "CopyNoLock"},
-        {Variant::PoolDetectorOnly, "PoolDetectorOnly"},
-        {Variant::PerThreadPool, "PerThreadPool"},
+        {Variant::ADMDetectOneSetUp, "ADMDetectOneSetUp"},
         {Variant::AnalysisOnly, "AnalysisOnly"},
     };
     for (const auto &[variant, name] : variants) {

@@ -2,8 +2,11 @@
 //
 // Locking contract: lookup (GetActivePtr) and the analysis of the detector it
 // finds run under Lock() held shared by the caller, so detectors are analysed
-// in parallel and none can be destroyed while in use; Open and Erase take it
-// exclusively themselves. It is the library's only lock: never take it twice.
+// in parallel and none can be destroyed while in use. Open and Erase take it
+// exclusively themselves, and only for the moment their change takes: what
+// they allocate, and the detectors Erase destroys, they make or free outside
+// it, so readers wait for no allocation. Open and Erase are serialised among
+// themselves by a mutex of their own that readers never touch.
 #ifndef VEMO_ADM_POOL_H
 #define VEMO_ADM_POOL_H
 
@@ -13,12 +16,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "adm_pool_lock.h"
+#include "adm_thread_annotations.h"
 #include "audio_delay_measurement.h"
 
 namespace AdmAudioDelayMeasurement {
@@ -86,67 +89,81 @@ public:
 
     // The first detector opened with exactly this tag, or null. The caller
     // holds Lock(); the pointer is valid while the lock is held shared.
-    T *GetActivePtr(const std::string &fullTag) const { return Find(fullTag); }
+    T *GetActivePtr(const std::string &fullTag) const VEMO_ADM_REQUIRES_SHARED(lock) { return Find(fullTag); }
     // The same for the tag of a pair, with no allocation: the audio thread's lookup.
-    T *GetActivePtr(const PairTag &tag) const { return Find(tag); }
+    T *GetActivePtr(const PairTag &tag) const VEMO_ADM_REQUIRES_SHARED(lock) { return Find(tag); }
 
     // Adds a detector for the pair without looking for one with the same tag:
     // two threads that miss the same new pair both add one, and lookups then
-    // find the earlier. The detector is built before the lock is taken.
-    void Open(int32_t ioHandle, const std::string &stage)
+    // find the earlier. The detector and its index entry are built before
+    // any lock is taken.
+    void Open(int32_t ioHandle, const std::string &stage) VEMO_ADM_EXCLUDES(writers, lock)
     {
         auto slot = std::make_unique<Slot>(GetFullTag(ioHandle, stage));
-        std::string tag = slot->detector.GetTag();
-        std::unique_lock<std::shared_mutex> exclusive(lock);
-        entries.push_back(std::move(slot));
-        try {
-            // A tag already indexed keeps its earlier detector.
-            firstByTag.try_emplace(std::move(tag), &entries.back()->detector);
-        } catch (...) {
-            entries.pop_back();
-            throw;
-        }
+        TagIndex staging;
+        staging.emplace(slot->detector.GetTag(), &slot->detector);
+        typename TagIndex::node_type indexEntry = staging.extract(staging.begin());
+
+        const ExclusiveHold<PoolMutex> turn(writers);
+        entries.push_back(std::move(slot));  // readers never read `entries`
+        const ExclusiveHold<PoolLock> exclusive(lock);
+        // A tag already indexed keeps its earlier detector; the entry given
+        // back is freed once the locks are released.
+        indexEntry = firstByTag.insert(std::move(indexEntry)).node;
         count.store(static_cast<int32_t>(entries.size()));
     }
 
     // Destroys every detector of the io handle, keeping the others in order;
     // returns how many were removed. "handle=1:" does not match handle=12:.
-    int32_t Erase(int32_t ioHandle)
+    // The detectors are destroyed in the order they were opened, after the
+    // exclusive lock is released.
+    int32_t Erase(int32_t ioHandle) VEMO_ADM_EXCLUDES(writers, lock)
     {
         const PairTag handleOnly(ioHandle, {});
         const std::string_view key = handleOnly.HandleKey();
-        std::unique_lock<std::shared_mutex> exclusive(lock);
-        // Decide before changing anything: reading a tag may fail to allocate,
-        // and the entries must then stay as they were.
-        std::vector<bool> belongs;
-        belongs.reserve(entries.size());
-        for (const auto &entry : entries) {
-            belongs.push_back(entry->detector.GetTag().compare(0, key.size(), key) == 0);
-        }
-        int32_t removed = 0;
-        auto kept = entries.begin();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (belongs[i]) {
-                entries[i].reset();
-                ++removed;
-            } else {
-                *kept++ = std::move(entries[i]);
+        std::vector<std::unique_ptr<Slot>> removed;
+        std::vector<typename TagIndex::node_type> unindexed;
+        {
+            const ExclusiveHold<PoolMutex> turn(writers);
+            // Decide and reserve before changing anything: reading a tag may
+            // fail to allocate, and the entries must then stay as they were.
+            std::vector<bool> belongs;
+            belongs.reserve(entries.size());
+            size_t matches = 0;
+            for (const auto &entry : entries) {
+                belongs.push_back(entry->detector.GetTag().compare(0, key.size(), key) == 0);
+                matches += belongs.back() ? 1 : 0;
             }
+            removed.reserve(matches);
+            unindexed.reserve(matches);  // one index entry per tag at most
+            auto kept = entries.begin();
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (belongs[i]) {
+                    removed.push_back(std::move(entries[i]));
+                } else {
+                    *kept++ = std::move(entries[i]);
+                }
+            }
+            entries.erase(kept, entries.end());
+
+            const ExclusiveHold<PoolLock> exclusive(lock);
+            // Every tag of the handle goes, duplicates included, and the
+            // others keep their first detectors. The handle's tags sort
+            // together from its key.
+            auto tag = firstByTag.lower_bound(handleOnly);
+            while (tag != firstByTag.end() && tag->first.compare(0, key.size(), key) == 0) {
+                unindexed.push_back(firstByTag.extract(tag++));
+            }
+            count.store(static_cast<int32_t>(entries.size()));
         }
-        entries.erase(kept, entries.end());
-        // Every tag of the handle went, duplicates included, and the others
-        // keep their first detectors. The handle's tags sort together from its key.
-        auto first = firstByTag.lower_bound(handleOnly);
-        auto last = first;
-        while (last != firstByTag.end() && last->first.compare(0, key.size(), key) == 0) {
-            ++last;
+        unindexed.clear();
+        for (auto &slot : removed) {
+            slot.reset();
         }
-        firstByTag.erase(first, last);
-        count.store(static_cast<int32_t>(entries.size()));
-        return removed;
+        return static_cast<int32_t>(removed.size());
     }
 
-    std::shared_mutex &Lock() { return lock; }
+    PoolLock &Lock() VEMO_ADM_RETURN_CAPABILITY(lock) { return lock; }
     // Number of detectors; safe to read without the lock.
     int32_t Count() const { return count.load(); }
 
@@ -160,7 +177,7 @@ private:
     };
 
     template <typename Tag>
-    T *Find(const Tag &tag) const
+    T *Find(const Tag &tag) const VEMO_ADM_REQUIRES_SHARED(lock)
     {
         const auto found = firstByTag.find(tag);
         return found == firstByTag.end() ? nullptr : found->second;
@@ -174,11 +191,15 @@ private:
         T detector;
     };
 
-    std::vector<std::unique_ptr<Slot>> entries;  // in the order opened; guarded by lock
-    // Each tag's first entry, so lookup does not walk `entries`; guarded by lock.
-    std::map<std::string, T *, TagOrder> firstByTag;
+    using TagIndex = std::map<std::string, T *, TagOrder>;
+
+    PoolMutex writers;  // serialises Open and Erase
+    // In the order opened. Only Open, Erase and the destructor touch it.
+    std::vector<std::unique_ptr<Slot>> entries VEMO_ADM_GUARDED_BY(writers);
+    // Each tag's first entry, so lookup does not walk `entries`.
+    TagIndex firstByTag VEMO_ADM_GUARDED_BY(lock);
     std::atomic<int32_t> count{0};  // entries.size(), written under the exclusive lock
-    std::shared_mutex lock;
+    PoolLock lock;
 };
 
 // The process's pool, created at the first call. Empty once the library's

@@ -7,7 +7,6 @@
 // Once the library has released its pool (unload or exit) the calls find no
 // pool and do nothing; only ADMDetect's check of its pointers still logs.
 #include <atomic>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -34,14 +33,47 @@ bool DebugParameterIsOn()
     return value[0] == '1' && value[1] == '\0';
 }
 
+// Kept out of ADMDetect, so that the call made while measurement is off is
+// a test of the switch and a return.
+[[gnu::cold, gnu::noinline]] void RejectMissingInput() noexcept
+{
+    try {
+        AdmLog(AdmMessage::InvalidInput, "ADMDetect");
+    } catch (...) {
+    }
+}
+
+[[gnu::noinline]] void Detect(int32_t ioHandle, const char *stage, const ADMAudioConfig &cfg, const void *data,
+                              uint64_t size) noexcept
+{
+    try {
+        const PoolCall pool;
+        if (!pool) {
+            return;
+        }
+        // On the stack: a steady stream's call allocates nothing, whatever the stage's length.
+        const std::string_view stageName(stage);
+        const PairTag tag(ioHandle, stageName);
+        {
+            const SharedHold<PoolLock> shared(pool->Lock());
+            if (auto *detector = pool->GetActivePtr(tag)) {
+                detector->CheckMockedPcmData(cfg, data, size);
+                return;
+            }
+        }
+        // The pair's first buffer only opens its detector, whatever it holds.
+        pool->Open(ioHandle, std::string(stageName));
+    } catch (...) {
+    }
+}
+
 } // namespace
 } // namespace AdmAudioDelayMeasurement
 
 using AdmAudioDelayMeasurement::AdmLog;
 using AdmAudioDelayMeasurement::AdmMessage;
 using AdmAudioDelayMeasurement::admEnabled;
-using AdmAudioDelayMeasurement::GetADMPoolInstance;
-using Pool = AdmAudioDelayMeasurement::ADMPool<AdmAudioDelayMeasurement::AudioDelayMeasurement>;
+using AdmAudioDelayMeasurement::PoolCall;
 
 extern "C" VEMO_ADM_EXPORT void EnableADM(void)
 {
@@ -63,32 +95,14 @@ extern "C" VEMO_ADM_EXPORT void EnableADM(void)
 extern "C" VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
                                           const void *data, uint64_t size)
 {
-    try {
-        if (stage == nullptr || cfg == nullptr || data == nullptr) {
-            AdmLog(AdmMessage::InvalidInput, "ADMDetect");
-            return;
-        }
-        if (!admEnabled.load(std::memory_order_relaxed)) {
-            return;
-        }
-        const std::shared_ptr<Pool> pool = GetADMPoolInstance();
-        if (!pool) {
-            return;
-        }
-        // On the stack: a steady stream's call allocates nothing, whatever the stage's length.
-        const std::string_view stageName(stage);
-        const AdmAudioDelayMeasurement::PairTag tag(ioHandle, stageName);
-        {
-            std::shared_lock<std::shared_mutex> shared(pool->Lock());
-            if (auto *detector = pool->GetActivePtr(tag)) {
-                detector->CheckMockedPcmData(*cfg, data, size);
-                return;
-            }
-        }
-        // The pair's first buffer only opens its detector, whatever it holds.
-        pool->Open(ioHandle, std::string(stageName));
-    } catch (...) {
+    if (stage == nullptr || cfg == nullptr || data == nullptr) {
+        AdmAudioDelayMeasurement::RejectMissingInput();
+        return;
     }
+    if (!admEnabled.load(std::memory_order_relaxed)) {
+        return;
+    }
+    AdmAudioDelayMeasurement::Detect(ioHandle, stage, *cfg, data, size);
 }
 
 extern "C" VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle)
@@ -97,7 +111,7 @@ extern "C" VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle)
         if (!admEnabled.load(std::memory_order_relaxed)) {
             return;
         }
-        const std::shared_ptr<Pool> pool = GetADMPoolInstance();
+        const PoolCall pool;
         if (!pool) {
             return;
         }

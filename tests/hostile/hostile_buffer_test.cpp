@@ -166,7 +166,7 @@ TEST_P(HostileBufferToEntry, GivesItsMessageOrIsScannedToItsLastFrame)
 
     const auto pool = GetADMPoolInstance();
     ASSERT_NE(pool, nullptr);
-    std::shared_lock<std::shared_mutex> shared(pool->Lock());
+    std::shared_lock shared(pool->Lock());
     const AudioDelayMeasurement *adm = pool->GetActivePtr("handle=61:hostile");
     ASSERT_NE(adm, nullptr);
     EXPECT_EQ(adm->GetDetector().peakInfo.detected, ExpectsLastFrameLoud(c));

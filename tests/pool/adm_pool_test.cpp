@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vemoadm/adm_pool.h"
@@ -17,34 +18,43 @@ using RecordingPool = ADMPool<RecordingDetector>;
 // What the stand-ins saw, reset by each test.
 struct Journal {
     std::vector<std::string> destroyed;  // tags, in order of destruction
-    int constructedUnderLock = 0;
-    int destroyedOutsideLock = 0;
+    int constructedWhileExcluding = 0;
+    int destroyedWhileExcluding = 0;
     int nextSerial = 0;                  // of the next stand-in constructed
     RecordingPool *pool = nullptr;       // whose lock the stand-ins probe
 };
 Journal g_journal;
 
-// Probes the pool's lock from inside the pool's own calls: construction must
-// happen before Open takes it, destruction while Erase holds it.
+// Whether another thread can take the pool's lock shared at this moment:
+// not while it is held exclusively or a writer waits for it.
+bool ReadersAdmitted(RecordingPool &pool)
+{
+    bool admitted = false;
+    std::thread probe([&pool, &admitted] {
+        admitted = pool.Lock().try_lock_shared();
+        if (admitted) {
+            pool.Lock().unlock_shared();
+        }
+    });
+    probe.join();
+    return admitted;
+}
+
+// Probes the pool's lock from inside the pool's own calls: readers must not
+// be held off while a detector is constructed or destroyed.
 class RecordingDetector {
 public:
     explicit RecordingDetector(const std::string &tag) : tag_(tag), serial_(g_journal.nextSerial++)
     {
-        if (g_journal.pool == nullptr) {
-            return;
-        }
-        if (g_journal.pool->Lock().try_lock()) {
-            g_journal.pool->Lock().unlock();
-        } else {
-            ++g_journal.constructedUnderLock;
+        if (g_journal.pool != nullptr && !ReadersAdmitted(*g_journal.pool)) {
+            ++g_journal.constructedWhileExcluding;
         }
     }
     ~RecordingDetector()
     {
         g_journal.destroyed.push_back(tag_);
-        if (g_journal.pool != nullptr && g_journal.pool->Lock().try_lock_shared()) {
-            g_journal.pool->Lock().unlock_shared();
-            ++g_journal.destroyedOutsideLock;
+        if (g_journal.pool != nullptr && !ReadersAdmitted(*g_journal.pool)) {
+            ++g_journal.destroyedWhileExcluding;
         }
     }
     std::string GetTag() const { return tag_; }
@@ -200,15 +210,27 @@ TEST_F(PoolTest, DestructionRunsFromTheLastOpenedToTheFirst)
     EXPECT_EQ(g_journal.destroyed, (std::vector<std::string>{"handle=1:b", "handle=2:a", "handle=1:a"}));
 }
 
-TEST_F(PoolTest, EraseDestroysInOrderUnderTheLockAndOpenConstructsOutsideIt)
+TEST_F(PoolTest, TheProbeSeesAnExclusiveHold)
+{
+    RecordingPool pool;
+    EXPECT_TRUE(ReadersAdmitted(pool));
+    pool.Lock().lock();
+    EXPECT_FALSE(ReadersAdmitted(pool));
+    pool.Lock().unlock();
+    EXPECT_TRUE(ReadersAdmitted(pool));
+}
+
+// Readers wait for neither: Open builds its detector before it takes the
+// lock, Erase destroys its detectors, in the order opened, after releasing it.
+TEST_F(PoolTest, DetectorsAreBuiltAndDestroyedWhileReadersGoOn)
 {
     RecordingPool pool;
     g_journal.pool = &pool;
     OpenAll(pool, {{1, "a"}, {2, "a"}, {1, "b"}});
-    EXPECT_EQ(g_journal.constructedUnderLock, 0);
+    EXPECT_EQ(g_journal.constructedWhileExcluding, 0);
     pool.Erase(1);
     EXPECT_EQ(g_journal.destroyed, (std::vector<std::string>{"handle=1:a", "handle=1:b"}));
-    EXPECT_EQ(g_journal.destroyedOutsideLock, 0);
+    EXPECT_EQ(g_journal.destroyedWhileExcluding, 0);
     g_journal.pool = nullptr;
 }
 

@@ -1,0 +1,15 @@
+// A function called at every heap allocation through operator new, aligned
+// or not. Linking this replaces the global operator new and delete of the
+// executable.
+#ifndef VEMO_TESTS_ALLOCATION_HOOK_H
+#define VEMO_TESTS_ALLOCATION_HOOK_H
+
+namespace vemo_test {
+
+using AllocationHook = void (*)();
+// Null: none. The hook must not allocate.
+void SetAllocationHook(AllocationHook hook);
+
+} // namespace vemo_test
+
+#endif
