@@ -13,6 +13,7 @@
 namespace {
 
 using vemo_test::ChildResult;
+using vemo_test::Occurrences;
 using vemo_test::RunInChild;
 
 constexpr char kUnset[] = "<unset>";
@@ -28,15 +29,6 @@ ChildResult ReadSeeded(const std::string &path, const std::vector<std::string> &
             out += key + "=" + value + "\n";
         }
     });
-}
-
-size_t Occurrences(const std::string &text, const std::string &part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 struct SeedCase {
