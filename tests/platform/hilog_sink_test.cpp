@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <regex>
-#include <sstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "log_lines.h"
 #include "fake_clock.h"
 
 namespace {
@@ -26,18 +26,8 @@ using vemo_test::RunInChild;
 // 2026-12-22 11:24:07 UTC.
 constexpr int64_t kWallSec = 1797938647;
 
-// date time.ms PID TID level-letter Ddomain/tag: message
-const std::regex kLineShape(R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}) (\d+) (\d+) ([DIWEF?]) D([0-9A-F]{6})/([^:]*): (.*)$)");
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using vemo_test::kLogLineShape;
+using vemo_test::SplitLines;
 
 // Logs with a fixed clock and time zone; the lines land on stderr.
 ChildResult LogInChild(const char *timeZone, const std::function<void()> &statements)
@@ -67,10 +57,10 @@ TEST_P(HiLogLineLevel, LineHasTheDocumentedShape)
         HiLogPrintDictNew(3, c.level, 0xD002562, "VemoADM", 0, 0, "enable %{public}s", "AudioDelayMeasurement");
     });
     ASSERT_EQ(r.exitCode, 0);
-    const auto lines = Lines(r.errors);
+    const auto lines = SplitLines(r.errors);
     ASSERT_EQ(lines.size(), 1u) << r.errors;
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, kLineShape)) << lines[0];
+    ASSERT_TRUE(std::regex_match(lines[0], m, kLogLineShape)) << lines[0];
     EXPECT_EQ(m[1], "2026-12-22 11:24:07.123");
     EXPECT_EQ(m[2], std::to_string(r.pid));
     EXPECT_EQ(m[3], std::to_string(r.pid));  // the child's main thread
@@ -137,30 +127,45 @@ TEST(HiLogSinkFile, LinesAreAppendedToAdmLogFile)
         ASSERT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.errors, "");
     }
-    const auto lines = Lines(vemo_test::ReadFile(path));
+    const auto lines = SplitLines(vemo_test::ReadFile(path));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "earlier line");
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[1], m, kLineShape)) << lines[1];
+    ASSERT_TRUE(std::regex_match(lines[1], m, kLogLineShape)) << lines[1];
     EXPECT_EQ(m[7], "first run");
-    ASSERT_TRUE(std::regex_match(lines[2], m, kLineShape)) << lines[2];
+    ASSERT_TRUE(std::regex_match(lines[2], m, kLogLineShape)) << lines[2];
     EXPECT_EQ(m[7], "second run");
 }
 
-TEST(HiLogSinkFile, UnopenableFileIsReportedAndLinesGoToStderr)
+struct UnopenableCase {
+    const char *name;
+    std::string (*makePath)();
+};
+
+void PrintTo(const UnopenableCase &c, std::ostream *os) { *os << c.name; }
+
+class HiLogSinkUnopenable : public ::testing::TestWithParam<UnopenableCase> {};
+
+TEST_P(HiLogSinkUnopenable, IsReportedOnceAndLinesGoToStderr)
 {
-    const std::string path = vemo_test::TempPath("no_such_dir") + "/adm.log";
+    const std::string path = GetParam().makePath();
     const ChildResult r = RunInChild({{"ADM_LOG_FILE", path}}, [](std::string &) {
         HiLogPrintDictNew(3, 4, 0xD002562, "VemoADM", 0, 0, "one");
         HiLogPrintDictNew(3, 4, 0xD002562, "VemoADM", 0, 0, "two");
     });
-    ASSERT_EQ(r.exitCode, 0);
-    const auto lines = Lines(r.errors);
+    unlink(path.c_str());
+    ASSERT_EQ(r.exitCode, 0) << (r.hung ? "hung" : "failed");
+    const auto lines = SplitLines(r.errors);
     ASSERT_EQ(lines.size(), 3u) << r.errors;
     EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], kLineShape)) << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], kLineShape)) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[1], kLogLineShape)) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], kLogLineShape)) << lines[2];
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, HiLogSinkUnopenable,
+    ::testing::Values(UnopenableCase{"MissingDirectory", [] { return vemo_test::TempPath("no_such_dir") + "/adm.log"; }}),
+    [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 // Long messages make a line that is written piecewise interleave visibly.
 TEST(HiLogSinkFile, ConcurrentWritersProduceOnlyWholeLines)
@@ -187,11 +192,11 @@ TEST(HiLogSinkFile, ConcurrentWritersProduceOnlyWholeLines)
 
     const std::regex message(R"(writer (\d+) statement (\d+) (\.*))");
     std::vector<int> nextStatement(kThreads, 0);
-    const auto lines = Lines(vemo_test::ReadFile(path));
+    const auto lines = SplitLines(vemo_test::ReadFile(path));
     ASSERT_EQ(lines.size(), size_t{kThreads} * kStatementsEach);
     for (const auto &line : lines) {
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, kLineShape)) << line;
+        ASSERT_TRUE(std::regex_match(line, m, kLogLineShape)) << line;
         const std::string text = m[7];
         std::smatch parts;
         ASSERT_TRUE(std::regex_match(text, parts, message)) << text;
@@ -230,7 +235,7 @@ TEST_P(HiLogCaptureSink, KeepSinkDecidesWhetherLinesAreWritten)
     });
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, c.expectRecord ? "statement" : "");
-    const auto lines = Lines(r.errors);
+    const auto lines = SplitLines(r.errors);
     ASSERT_EQ(lines.size(), c.expectLine ? 2u : 1u) << r.errors;
     EXPECT_NE(lines.back().find(": after removal"), std::string::npos);
     if (c.expectLine) {
@@ -264,7 +269,7 @@ TEST(HiLogCaptureReentry, CallbackThatLogsWritesALineAndReturns)
     });
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, "outer one;outer two;");
-    const auto lines = Lines(r.errors);
+    const auto lines = SplitLines(r.errors);
     ASSERT_EQ(lines.size(), 4u) << r.errors;
     EXPECT_NE(lines[0].find(": logged inside the callback"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("HiLogSetCapture"), std::string::npos) << lines[1];

@@ -2,6 +2,10 @@
 // case runs in a forked child of a process that never reads a property.
 #include "property.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "sanitizer_build.h"
 
 namespace {
 
 using vemo_test::ChildResult;
+using vemo_test::Occurrences;
 using vemo_test::RunInChild;
 
 constexpr char kUnset[] = "<unset>";
@@ -30,13 +36,15 @@ ChildResult ReadSeeded(const std::string &path, const std::vector<std::string> &
     });
 }
 
-size_t Occurrences(const std::string &text, const std::string &part)
+// A stand-in that read a device to its end would take the machine's memory
+// before the child's time ran out. Sanitizers reserve far more address
+// space than this, so their builds go without.
+void CapAddressSpace()
 {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
+#if !defined(VEMO_TEST_ADDRESS_SANITIZER) && !defined(VEMO_TEST_THREAD_SANITIZER)
+    const struct rlimit limit {size_t{4} << 30, size_t{4} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
 }
 
 struct SeedCase {
@@ -99,7 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
         SeedCase{"CrLfLineEnds", "key=1\r\nnext=2\r\n", {{"key", "1"}, {"next", "2"}}, {}},
         SeedCase{"EqualsInsideTheValue", "url=a=b\nempty=\n", {{"url", "a=b"}, {"empty", ""}}, {}},
         SeedCase{"RepeatedKeyKeepsTheLastValue", "key=1\nkey=2\n", {{"key", "2"}}, {}},
-        SeedCase{"LongValueIsCutOnRead", "long=" + kLong + "\n", {{"long", kLong.substr(0, 91)}}, {}}),
+        SeedCase{"LongValueIsCutOnRead", "long=" + kLong + "\n", {{"long", kLong.substr(0, 91)}}, {}},
+        SeedCase{"LineAtTheLengthLimitIsRead",
+                 "a=1\nk=" + std::string(1022, 'v') + "\nb=2\n",
+                 {{"a", "1"}, {"k", std::string(91, 'v')}, {"b", "2"}},
+                 {}},
+        SeedCase{"OverlongLineReportedAndSkipped",
+                 "a=1\nk=" + std::string(1023, 'v') + "\nb=2\n",
+                 {{"a", "1"}, {"k", kUnset}, {"b", "2"}},
+                 {2}}),
     [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(PropertySeedFile, UnreadableFileIsReportedOnceAndLeavesTheStoreEmpty)
@@ -111,11 +127,65 @@ TEST(PropertySeedFile, UnreadableFileIsReportedOnceAndLeavesTheStoreEmpty)
     EXPECT_EQ(Occurrences(r.errors, missing), 1u) << r.errors;
 }
 
-TEST(PropertySeedFile, DirectoryNameIsReportedAsUnreadable)
+// Files that are not read at all: one note, an empty store, and no wait
+// (a FIFO without a writer) or endless read (a device).
+struct RefusedCase {
+    const char *name;
+    std::string (*makePath)();
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
+
+class PropertySeedRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(PropertySeedRefused, IsReportedOnceAndLeavesTheStoreEmpty)
 {
-    const ChildResult r = ReadSeeded(::testing::TempDir(), {"key"});
+    const std::string path = GetParam().makePath();
+    const ChildResult r = RunInChild({{"ADM_PROPERTY_FILE", path}}, [](std::string &out) {
+        CapAddressSpace();
+        char value[PROPERTY_VALUE_MAX];
+        property_get("key", value, kUnset);
+        out = value;
+    });
+    if (path.rfind(::testing::TempDir(), 0) == 0) {
+        unlink(path.c_str());
+    }
+    ASSERT_EQ(r.exitCode, 0) << (r.hung ? "hung" : "failed") << "\n" << r.errors;
+    EXPECT_EQ(r.output, kUnset);
+    EXPECT_EQ(Occurrences(r.errors, "property: cannot read ADM_PROPERTY_FILE " + path + ": "), 1u) << r.errors;
+    EXPECT_EQ(Occurrences(r.errors, "\n"), 1u) << r.errors;
+}
+
+// "key=1" and comment lines up to `bytes` in all.
+std::string FileOfBytes(size_t bytes)
+{
+    const std::string path = vemo_test::TempPath("seed.properties");
+    std::string text = "key=1\n";
+    while (text.size() < bytes) {
+        const size_t line = std::min<size_t>(100, bytes - text.size());
+        text += std::string(line - 1, '#') + "\n";
+    }
+    vemo_test::WriteFile(path, text);
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PropertySeedRefused,
+    ::testing::Values(RefusedCase{"FifoWithoutWriter",
+                                  [] { return vemo_test::TempFifo("seed.fifo"); }},
+                      RefusedCase{"EndlessDevice", [] { return std::string("/dev/zero"); }},
+                      RefusedCase{"Directory", [] { return ::testing::TempDir(); }},
+                      RefusedCase{"LargerThanOneMebibyte", [] { return FileOfBytes((size_t{1} << 20) + 1); }}),
+    [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(PropertySeedFile, FileOfOneMebibyteIsRead)
+{
+    const std::string path = FileOfBytes(size_t{1} << 20);
+    const ChildResult r = ReadSeeded(path, {"key"});
+    unlink(path.c_str());
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(Occurrences(r.errors, "cannot read"), 1u) << r.errors;
+    EXPECT_EQ(r.output, "key=1\n");
+    EXPECT_EQ(r.errors, "");
 }
 
 TEST(PropertySeedFile, NoVariableMeansAnEmptyStoreAndNoMessages)
