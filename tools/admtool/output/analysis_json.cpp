@@ -66,7 +66,7 @@ std::string AnalysisJson(const AnalysisReport &report)
                       {"bursts", report.bursts},
                       {"streams", std::move(streams)},
                       {"pairs", std::move(pairs)},
-                      {"budget_statistic", BudgetStatisticName(report.budget_statistic)},
+                      {"budget_statistic", NameOf(BudgetStatisticNames(), report.budget_statistic)},
                       {"budgets", std::move(budgets)}};
     return out.dump(2) + "\n";
 }

@@ -79,7 +79,7 @@ std::string BudgetLines(const AnalysisReport &report)
     if (report.budgets.empty()) {
         return {};
     }
-    std::string out = fmt::format("budgets ({}):\n", BudgetStatisticName(report.budget_statistic));
+    std::string out = fmt::format("budgets ({}):\n", NameOf(BudgetStatisticNames(), report.budget_statistic));
     for (const auto &result : report.budgets) {
         const Budget &b = result.budget;
         const std::string value = result.value_ms ? MsText(*result.value_ms) + " ms" : std::string("no detection");

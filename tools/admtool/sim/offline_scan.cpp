@@ -13,7 +13,6 @@ namespace admtool {
 namespace {
 
 constexpr int kErrorLevel = 6;
-constexpr int64_t kUtcPlus8Ms = 8LL * 3600 * 1000;
 
 // The clock tells the buffer's index: buffer k is dated k ms after the
 // epoch, so its time of day names it (for up to a day's worth of buffers).
@@ -21,7 +20,7 @@ int64_t BufferClockNs(size_t buffer) { return static_cast<int64_t>(buffer % stat
 
 size_t BufferFromTimeOfDay(int32_t time_of_day_ms)
 {
-    return static_cast<size_t>(((time_of_day_ms - kUtcPlus8Ms) % kDayMs + kDayMs) % kDayMs);
+    return static_cast<size_t>(((time_of_day_ms - kReportOffsetMs) % kDayMs + kDayMs) % kDayMs);
 }
 
 int16_t FramePeak(const std::vector<uint8_t> &bytes, const SampleFormat &format, int channels, int32_t frame)
@@ -66,6 +65,7 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
             bytes = silence;
         } else {
             ++result.buffers;
+            result.frames += static_cast<int64_t>(frames);
             // Hosts keep one buffer size; a short last buffer is padded with silence.
             bytes.insert(bytes.end(), silence.begin() + static_cast<std::ptrdiff_t>(bytes.size()), silence.end());
         }

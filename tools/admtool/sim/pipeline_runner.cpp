@@ -141,6 +141,12 @@ int64_t FirstBufferNs(const std::vector<StreamFeeds> &streams)
 
 } // namespace
 
+const NameTable<Pacing> &PacingNames()
+{
+    static const NameTable<Pacing> kNames = {{"real", Pacing::kRealTime}, {"virtual", Pacing::kVirtual}};
+    return kNames;
+}
+
 void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const DetectionCapture &capture)
 {
     const bool virtual_clock = pacing == Pacing::kVirtual;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "name_table.h"
 #include "sim/detection_capture.h"
 #include "sim/stage_feed.h"
 
@@ -20,6 +21,8 @@ enum class Pacing {
     // so lateness never accumulates); one thread per stream, as in a host.
     kRealTime,
 };
+
+const NameTable<Pacing> &PacingNames();  // "virtual", "real": admtool simulate --clock
 
 using StreamFeeds = std::vector<std::unique_ptr<StageFeed>>;
 
