@@ -20,7 +20,7 @@
 #include "property.h"
 #include "sim/captured_log_writer.h"
 #include "sim/delay_matching.h"
-#include "sim/detection_capture.h"
+#include "log_capture.h"
 #include "sim/simulation_verdict.h"
 #include "sim/stage_plan.h"
 
@@ -227,9 +227,9 @@ int RunSimulate(const SimulateOptions &options)
         feeds.push_back(std::move(stream));
     }
 
-    std::vector<CapturedRecord> records;
+    std::vector<vemo_test::LogRecord> records;
     {
-        DetectionCapture capture;
+        vemo_test::LogCapture capture;
         const bool progress = !options.no_progress && isatty(STDERR_FILENO) != 0;
         RunPipeline(feeds, options.clock, progress, capture);
         records = capture.Take();

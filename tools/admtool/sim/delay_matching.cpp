@@ -75,7 +75,7 @@ private:
 
 } // namespace
 
-MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<CapturedRecord> &records,
+MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<vemo_test::LogRecord> &records,
                            double period_ms)
 {
     MatchedRun run;

@@ -5,9 +5,9 @@
 #include "vemoadm/audio_delay_measurement.h"
 #include "log/detection_line.h"
 #include "log/time_of_day.h"
+#include "fake_clock.h"
+#include "log_capture.h"
 #include "property.h"
-#include "sim/detection_capture.h"
-#include "sim/virtual_clock.h"
 
 namespace admtool {
 namespace {
@@ -52,7 +52,8 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
 
     ScanResult result;
     AdmAudioDelayMeasurement::AudioDelayMeasurement detector("handle=0:scan");
-    DetectionCapture capture;
+    vemo_test::LogCapture capture;
+    vemo_test::FakeClock clock;
     std::vector<uint8_t> bytes;
     int16_t pending_peak = 0;  // of a peak captured by an earlier buffer, not yet reported
     for (size_t k = 0;; ++k) {
@@ -69,7 +70,7 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
             // Hosts keep one buffer size; a short last buffer is padded with silence.
             bytes.insert(bytes.end(), silence.begin() + static_cast<std::ptrdiff_t>(bytes.size()), silence.end());
         }
-        SetVirtualClockNs(BufferClockNs(k));
+        clock.SetNs(BufferClockNs(k));
         detector.CheckMockedPcmData(config, bytes.data(), bytes.size());
         for (const auto &record : capture.Take()) {
             DetectionLine line;
@@ -95,7 +96,6 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
             pending_peak = detector.GetDetector().peakInfo.peak;
         }
     }
-    StopVirtualClock();
     return result;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "name_table.h"
-#include "sim/detection_capture.h"
+#include "log_capture.h"
 #include "sim/stage_feed.h"
 
 namespace admtool {
@@ -28,7 +28,7 @@ using StreamFeeds = std::vector<std::unique_ptr<StageFeed>>;
 
 // Progress goes to stderr when `progress` is set. The zero threshold is
 // set by the caller through the system parameter.
-void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const DetectionCapture &capture);
+void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const vemo_test::LogCapture &capture);
 
 } // namespace admtool
 
