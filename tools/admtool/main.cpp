@@ -90,12 +90,12 @@ int main(int argc, char **argv)
     try {
         return admtool::Run(argc, argv, command);
     } catch (const admtool::CommandError &error) {
-        std::fprintf(stderr, "%s: %s\n", command.c_str(), error.what());
+        (void)std::fprintf(stderr, "%s: %s\n", command.c_str(), error.what());
         return error.ExitStatus();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s: internal error: %s\n", command.c_str(), error.what());
+        (void)std::fprintf(stderr, "%s: internal error: %s\n", command.c_str(), error.what());
     } catch (...) {
-        std::fprintf(stderr, "%s: internal error\n", command.c_str());
+        (void)std::fprintf(stderr, "%s: internal error\n", command.c_str());
     }
     return admtool::kExitFailed;
 }

@@ -12,6 +12,7 @@
 #include "analysis/log_analysis.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "cli/print_results.h"
 #include "output/analysis_output.h"
 #include "output/delay_plot.h"
 #include "log/line_reader.h"
@@ -113,7 +114,7 @@ CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options)
                    std::string error;
                    const auto budget = ParseBudget(text, error);
                    if (!budget) {
-                       throw CLI::ValidationError("--budget", "'" + text + "': " + error);
+                       throw CLI::ValidationError("--budget", fmt::format("'{}': {}", text, error));
                    }
                    options.budgets.push_back(*budget);
                }
@@ -177,8 +178,7 @@ int RunAnalyze(const AnalyzeOptions &options)
     const std::string text = options.json  ? AnalysisJson(report)
                              : options.csv ? AnalysisCsv(report)
                                            : AnalysisTable(report);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    PrintResults(text);
 
     const bool any_delay = std::any_of(report.pairs.begin(), report.pairs.end(),
                                        [](const PairResult &pair) { return pair.stats.count > 0; });

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "audio/sound_file_reader.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "cli/print_results.h"
 #include "cli/test_signal_options.h"
 #include "output/json_schema.h"
 #include "output/text_table.h"
@@ -18,7 +20,10 @@
 namespace admtool {
 namespace {
 
-double PeakDbfs(int16_t peak) { return peak > 0 ? 20.0 * std::log10(peak / 32768.0) : -INFINITY; }
+double PeakDbfs(int16_t peak)
+{
+    return peak > 0 ? 20.0 * std::log10(peak / 32768.0) : -std::numeric_limits<double>::infinity();
+}
 
 std::string ScanJson(const ScanOptions &options, const SoundFileReader &reader, const ScanResult &result)
 {
@@ -135,8 +140,7 @@ int RunScan(const ScanOptions &options)
     }
     const ScanResult result = ScanFile(*reader, options.buffer_frames, options.zero_threshold);
     const std::string text = options.json ? ScanJson(options, *reader, result) : ScanTable(options, *reader, result);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    PrintResults(text);
     const std::optional<int64_t> declared = reader->DeclaredFrames();
     if (declared && result.frames < *declared) {
         throw Failure(fmt::format("{} holds {} of the {} frames its header states: the file is cut short; the "

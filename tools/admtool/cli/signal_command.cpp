@@ -11,6 +11,7 @@
 #include "audio/sound_file_writer.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "cli/print_results.h"
 #include "output/json_schema.h"
 #include "output/text_table.h"
 
@@ -129,7 +130,7 @@ int RunSignal(const SignalCommandOptions &options)
     const std::vector<BurstPeak> peaks = FindBurstPeaks(signal, *output.format);
     const std::string text = options.json ? BurstJson(options, output, signal, peaks)
                                           : BurstTable(options, output, signal, peaks);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    PrintResults(text);
     return kExitSuccess;
 }
 

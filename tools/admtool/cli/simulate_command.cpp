@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -13,24 +14,19 @@
 #include "audio/test_signal.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "cli/print_results.h"
 #include "log/report_conventions.h"
 #include "log/time_of_day.h"
 #include "output/json_schema.h"
 #include "output/simulation_output.h"
 #include "property.h"
 #include "sim/captured_log_writer.h"
-#include "sim/delay_matching.h"
 #include "log_capture.h"
+#include "sim/delay_matching.h"
 #include "sim/simulation_verdict.h"
 #include "sim/stage_plan.h"
 
 namespace admtool {
-
-const std::vector<std::string> kDefaultStreams = {
-    "13:render=0ms,effect=5ms,mixer=20ms,hal=35ms",
-    "21:render=0ms/rate=44100,resample=10ms/rate=48000,mixer=12ms/format=f32,hal=30ms/format=s24/buffer=240",
-};
-
 namespace {
 
 constexpr double kVirtualToleranceMs = 1.01;
@@ -67,7 +63,8 @@ std::vector<StreamDescription> Streams(const SimulateOptions &options)
         return options.streams;
     }
     std::vector<StreamDescription> streams;
-    for (const auto &text : kDefaultStreams) {
+    streams.reserve(std::size(kDefaultStreams));
+    for (const char *text : kDefaultStreams) {
         streams.push_back(ParsedStream(text));
     }
     return streams;
@@ -108,7 +105,7 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
         "simulate", "Pass the test signal through simulated stages, measure their delays with the library.");
     std::string defaults;
     for (const auto &stream : kDefaultStreams) {
-        defaults += "  --stream '" + stream + "'\n";
+        defaults += std::string("  --stream '") + stream + "'\n";
     }
     app->footer("Each stage's buffers go through ADMDetect as a host would call it (EnableADM first,\n"
                 "DisableADMByHandle at the end). Without --stream or --chain the streams are:\n" +
@@ -249,7 +246,7 @@ int RunSimulate(const SimulateOptions &options)
                                 schedule.onset_ms.size(), tolerance_ms};
     const SimulationVerdict verdict = JudgeRun(run, facts.tolerance_ms);
     const std::string text = options.json ? SimulationJson(facts, run, verdict) : SimulationTable(facts, run, verdict);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    PrintResults(text);
     return verdict.ok ? kExitSuccess : kExitFailed;
 }
 

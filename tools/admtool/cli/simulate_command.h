@@ -32,7 +32,10 @@ struct SimulateOptions {
 };
 
 // The streams when neither --stream nor --chain is given.
-extern const std::vector<std::string> kDefaultStreams;
+constexpr const char *kDefaultStreams[] = {
+    "13:render=0ms,effect=5ms,mixer=20ms,hal=35ms",
+    "21:render=0ms/rate=44100,resample=10ms/rate=48000,mixer=12ms/format=f32,hal=30ms/format=s24/buffer=240",
+};
 
 CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options);
 // The exit status; throws CommandError.

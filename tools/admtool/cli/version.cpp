@@ -25,7 +25,8 @@ std::string BuildIdOf(const dl_phdr_info &object)
         if (segment.p_type != PT_NOTE) {
             continue;
         }
-        const auto *at = reinterpret_cast<const unsigned char *>(object.dlpi_addr + segment.p_vaddr);
+        // The loader gives the object's base as an integer.
+        const auto *at = reinterpret_cast<const unsigned char *>(object.dlpi_addr + segment.p_vaddr);  // NOLINT(performance-no-int-to-ptr)
         const unsigned char *end = at + segment.p_memsz;
         while (at + sizeof(ElfW(Nhdr)) <= end) {
             ElfW(Nhdr) note;

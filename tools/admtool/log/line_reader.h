@@ -13,7 +13,7 @@
 namespace admtool {
 
 // Longer lines are searched in their last this many bytes.
-constexpr size_t kMaxLineBytes = 64 * 1024;
+constexpr size_t kMaxLineBytes = size_t{64} * 1024;
 
 // Calls `on_line` for every line of `file` without its '\n'. A line longer
 // than `max_line_bytes` is passed as its last `max_line_bytes` bytes and

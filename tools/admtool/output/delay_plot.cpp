@@ -75,16 +75,17 @@ bool Draw(const std::vector<PairResult> &pairs, const std::string &output, const
     const auto previous_sigpipe = std::signal(SIGPIPE, SIG_IGN);
     // Its messages and anything it would draw to its standard output stay
     // out of admtool's: the results there, and one line of error here.
-    std::FILE *gnuplot = popen("gnuplot >/dev/null 2>&1", "w");
+    // A constant command: the shell only finds gnuplot on PATH and redirects.
+    std::FILE *gnuplot = popen("gnuplot >/dev/null 2>&1", "w");  // NOLINT(cert-env33-c)
     if (gnuplot == nullptr) {
-        std::signal(SIGPIPE, previous_sigpipe);
+        (void)std::signal(SIGPIPE, previous_sigpipe);
         error = "cannot start gnuplot";
         return false;
     }
     const std::string script = Script(pairs, output, path);
     const bool written = std::fwrite(script.data(), 1, script.size(), gnuplot) == script.size();
     const int status = pclose(gnuplot);
-    std::signal(SIGPIPE, previous_sigpipe);
+    (void)std::signal(SIGPIPE, previous_sigpipe);
     if (!written || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "gnuplot not found (Debian package gnuplot-nox)"
                                                                  : "gnuplot failed to write " + path;
@@ -128,11 +129,11 @@ bool WriteDelayPlot(const std::vector<PairResult> &pairs, const std::string &pat
     }
     if (drawn && std::rename(temporary.c_str(), path.c_str()) != 0) {
         error = fmt::format("cannot rename the plot to {}: {}", path, std::generic_category().message(errno));
-        std::remove(temporary.c_str());
+        (void)std::remove(temporary.c_str());  // the error above is the one to report
         return false;
     }
     if (!drawn) {
-        std::remove(temporary.c_str());
+        (void)std::remove(temporary.c_str());
     }
     return drawn;
 }

@@ -11,7 +11,8 @@ StageFeed::StageFeed(const StagePlan &plan, const TestSignal &source, const std:
                      int64_t origin_ns, int zero_threshold, uint32_t phase_seed)
     : plan_(plan), signal_(plan, source), origin_ns_(origin_ns), zero_threshold_(zero_threshold),
       delay_ns_(static_cast<long double>(plan.delay_ms) * 1'000'000.0L),
-      lead_frames_(plan.buffer_frames + std::mt19937(phase_seed)() % static_cast<uint32_t>(plan.buffer_frames) +
+      lead_frames_(plan.buffer_frames +
+                   static_cast<int64_t>(std::mt19937(phase_seed)() % static_cast<uint32_t>(plan.buffer_frames)) +
                    static_cast<int64_t>(std::floor(plan.delay_ms * plan.rate_hz / 1000.0 + 1e-9))),
       peaks_(onset_ms.size())
 {
