@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "detector/sample_format.h"
 #include "placed_bytes.h"
 #include "vemoadm/vemo_adm.h"
 
@@ -14,7 +15,7 @@ namespace vemo_bench {
 
 constexpr uint64_t kRateHz = 48000;
 // Largest buffer the detector accepts; larger grid points are not measured.
-constexpr uint64_t kMaxBufferBytes = 15360;
+using AdmAudioDelayMeasurement::kMaxBufferBytes;
 
 enum class Content {
     Quiet,  // noise inside the default silence band of +-1

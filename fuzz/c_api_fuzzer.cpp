@@ -27,6 +27,7 @@
 #include "byte_reader.h"
 #include "detector/sample_format.h"
 #include "exact_block.h"
+#include "log/report_conventions.h"
 #include "fuzz_check.h"
 #include "hilog.h"
 #include "property.h"
@@ -218,7 +219,7 @@ private:
         const char *stagePointer = (nulls & 1) != 0 ? nullptr : stage.c_str();
         const ADMAudioConfig *cfgPointer = (nulls & 2) != 0 ? nullptr : &cfg;
         const void *dataPointer = (nulls & 4) != 0 ? nullptr : data;
-        const std::string tag = "handle=" + std::to_string(handle) + ":" + stage;
+        const std::string tag = AdmAudioDelayMeasurement::TagText(handle, stage);
         for (int i = 0; i < repeats; ++i) {
             ADMDetect(handle, stagePointer, cfgPointer, dataPointer, size);
             const auto records = TakeRecords();

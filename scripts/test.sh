@@ -1,24 +1,73 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test suite.
-set -euo pipefail
+# Installs what is needed, then builds and runs every test suite, and ends
+# with one line: "N passed, N failed", summed over everything it ran. Each
+# ctest test counts as one; every other step (a build, the benchmark smoke
+# run, static analysis, valgrind, fuzzing) counts as one check. A failure
+# does not stop the later steps; the exit status is 1 when any failed.
+#
+# To add a step: `check NAME COMMAND...` for a command that passes or
+# fails as a whole, `ctest_suite NAME CTEST-ARGS...` for a ctest run.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh || exit 1
+
+passed=0
+failed=0
+
+check() {
+  local name=$1
+  shift
+  echo "== $name" >&2
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name" >&2
+  fi
+}
+
+# Adds the tests of one ctest run to the counts; a run that reports no
+# summary (it could not start) is one failure.
+ctest_suite() {
+  local name=$1
+  shift
+  echo "== $name" >&2
+  local summary
+  summary=$(ctest "$@" 2>&1 | tee /dev/stderr | grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -n 1)
+  if [ -z "$summary" ]; then
+    failed=$((failed + 1))
+    echo "FAILED: $name (no test summary)" >&2
+    return
+  fi
+  local failures total
+  failures=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
+  total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")
+  passed=$((passed + total - failures))
+  failed=$((failed + failures))
+}
+
+# Benchmark smoke run: every benchmark a few iterations; no figure is
+# judged, only that each one ran (a failed one says ERROR OCCURRED).
+bench_smoke() {
+  local out
+  out=$("build/$1/bench/adm_bench" --benchmark_min_time=0.01 2>&1) || { echo "$out" >&2; return 1; }
+  if grep -q "ERROR OCCURRED" <<<"$out"; then
+    echo "$out" >&2
+    return 1
+  fi
+}
 
 for preset in release clang asan-ubsan tsan aarch64; do
-  echo "== $preset" >&2
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
+  cmake --preset "$preset" >/dev/null || { failed=$((failed + 1)); continue; }
+  check "build $preset" cmake --build --preset "$preset"
+  ctest_suite "tests $preset" --preset "$preset"
   if [ "$preset" = release ]; then
-    # Benchmark smoke run: every benchmark a few iterations; no figure is
-    # judged, only that each one ran (a failed one says ERROR OCCURRED).
-    bench_out=$("build/$preset/bench/adm_bench" --benchmark_min_time=0.01 2>&1)
-    if grep -q "ERROR OCCURRED" <<<"$bench_out"; then
-      echo "$bench_out" >&2
-      exit 1
-    fi
+    check "benchmark smoke run" bench_smoke "$preset"
   fi
 done
-scripts/static-analysis.sh
-scripts/valgrind.sh
-scripts/fuzz.sh
+check "static analysis" scripts/static-analysis.sh
+check "valgrind" scripts/valgrind.sh
+check "fuzz" scripts/fuzz.sh
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -6,11 +6,11 @@
 #include "vemoadm/audio_delay_measurement.h"
 #include "bounded_print.h"
 #include "detector/frame_scan.h"
+#include "log/report_conventions.h"
 
 namespace AdmAudioDelayMeasurement {
 namespace {
 
-constexpr uint32_t kUtcOffsetHours = 8;  // the device's fixed reporting zone; no tz lookup
 constexpr size_t kTimeTextBytes = 32;
 
 // The count only has to keep comparing greater once past the report delay,
@@ -59,7 +59,7 @@ bool AudioDelayMeasurement::DetectPeakSignal(Detector &det, const int16_t *sampl
 
 std::string AudioDelayMeasurement::GetCurrentTimeStamp(const log_time &time) const
 {
-    const uint32_t hours = (time.tv_sec / 3600 + kUtcOffsetHours) % 24;
+    const uint32_t hours = (time.tv_sec / 3600 + kReportUtcOffsetHours) % 24;
     const uint32_t minutes = (time.tv_sec / 60) % 60;
     const uint32_t seconds = time.tv_sec % 60;
     const uint32_t millis = time.tv_nsec / 1000000;

@@ -23,6 +23,8 @@ TEST(ParseBudget, ReadsPairAndLimit)
         {"handle=13:render->handle=14:hal<=40ms", false, 0, "one io handle"},
         {"handle=13:render->handle=13:hal<=ms", false, 0, "number of milliseconds"},
         {"handle=13:render->handle=13:hal<=4O", false, 0, "number of milliseconds"},
+        {"handle=13:render->handle=13:hal<=-5ms", false, 0, "negative"},
+        {"handle=13:render->handle=13:hal<=0ms", true, 0.0, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -58,7 +60,7 @@ TEST(CheckBudgets, ComparesTheChosenStatisticAndFailsWithoutDetection)
     };
     for (const auto &c : {Case{BudgetStatistic::kMax, false, 41.0}, Case{BudgetStatistic::kP95, true, 39.0},
                           Case{BudgetStatistic::kMean, true, 35.0}, Case{BudgetStatistic::kMedian, true, 34.0}}) {
-        SCOPED_TRACE(BudgetStatisticName(c.statistic));
+        SCOPED_TRACE(NameOf(BudgetStatisticNames(), c.statistic));
         const auto results = CheckBudgets({on_pair, elsewhere}, c.statistic, {pair});
         ASSERT_EQ(results.size(), 2u);
         EXPECT_EQ(results[0].met, c.met);

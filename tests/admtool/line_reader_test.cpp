@@ -54,6 +54,22 @@ TEST(ForEachLine, CutsOverlongLinesAndKeepsTheNextOne)
     EXPECT_EQ(lines[2], "last");
 }
 
+TEST(ForEachLine, KeepsTheEndOfAnOverlongLineAndCountsIt)
+{
+    std::FILE *file = std::tmpfile();
+    const std::string text = "short\n" + std::string(3000, 'p') + "tail\n" + std::string(100, 'q') + "\n";
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    std::vector<std::string> lines;
+    uint64_t cut = 0;
+    EXPECT_TRUE(ForEachLine(file, [&](std::string_view line) { lines.emplace_back(line); }, 100, &cut));
+    std::fclose(file);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], std::string(96, 'p') + "tail");
+    EXPECT_EQ(lines[2], std::string(100, 'q'));  // exactly the bound: whole
+    EXPECT_EQ(cut, 1u);
+}
+
 TEST(ForEachLine, CutsAnOverlongLastLineWithoutNewline)
 {
     const auto lines = Lines(std::string(5000, 'z'), 64);

@@ -3,11 +3,13 @@
 #include "audio/sample_format.h"
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "audio_format_convert.h"
+#include "detector/sample_format.h"
 
 namespace admtool {
 namespace {
@@ -54,6 +56,16 @@ TEST(SampleFormat, EncodesFullScaleAndSaturates)
         uint8_t bytes[4];
         format->encode(c.value, bytes);
         EXPECT_EQ(format->to_s16(bytes), c.s16);
+    }
+}
+
+TEST(SampleFormat, CoversExactlyTheFormatsTheLibraryAccepts)
+{
+    ASSERT_EQ(SampleFormats().size(), std::size(AdmAudioDelayMeasurement::kSampleFormats));
+    for (const auto &accepted : AdmAudioDelayMeasurement::kSampleFormats) {
+        const SampleFormat *format = FindSampleFormat(accepted.format);
+        ASSERT_NE(format, nullptr) << accepted.format;
+        EXPECT_EQ(format->bytes, accepted.bytesPerSample);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "log/time_of_day.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace admtool {
@@ -28,6 +30,31 @@ TEST(DayUnwrapper, PutsEachTimeInTheDayNearestThePreviousOne)
         EXPECT_DOUBLE_EQ(unwrap.Unwrap(step.time_of_day_ms), step.continuous_ms);
     }
 }
+
+struct ParseCase {
+    const char *text;
+    bool ms_optional;
+    std::optional<int32_t> ms;
+};
+
+class ParseTimeOfDayCase : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTimeOfDayCase, AcceptsOnlyTwoDigitFieldsInRange)
+{
+    EXPECT_EQ(ParseTimeOfDay(GetParam().text, GetParam().ms_optional), GetParam().ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseTimeOfDayCase,
+    ::testing::Values(ParseCase{"00:00:00.000", false, 0}, ParseCase{"23:59:59.999", false, 86'399'999},
+                      ParseCase{"09:05:03.007", false, 32'703'007}, ParseCase{"10:00:00", true, 36'000'000},
+                      ParseCase{"10:00:00.5", true, std::nullopt}, ParseCase{"10:00:00", false, std::nullopt},
+                      ParseCase{"1a:00:00", true, std::nullopt}, ParseCase{"-1:00:00", true, std::nullopt},
+                      ParseCase{"09:5x:00", true, std::nullopt}, ParseCase{"+9:00:00", true, std::nullopt},
+                      ParseCase{" 9:00:00", true, std::nullopt}, ParseCase{"24:00:00", true, std::nullopt},
+                      ParseCase{"23:60:00", true, std::nullopt}, ParseCase{"23:00:60", true, std::nullopt},
+                      ParseCase{"23:00:00.-01", false, std::nullopt}, ParseCase{"23-00-00.000", false, std::nullopt},
+                      ParseCase{"", true, std::nullopt}));
 
 TEST(FormatTimeOfDay, PrintsTheTimeWithinItsDay)
 {

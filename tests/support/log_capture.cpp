@@ -1,5 +1,8 @@
 #include "log_capture.h"
 
+#include <utility>
+
+#include "fake_clock.h"
 #include "hilog.h"
 
 namespace vemo_test {
@@ -15,9 +18,10 @@ void LogCapture::OnRecord(const void *record, void *self)
 {
     const auto *r = static_cast<const HiLogRecord *>(record);
     auto *capture = static_cast<LogCapture *>(self);
+    const int64_t wallNs = WallClockNs();
     std::lock_guard<std::mutex> lock(capture->mutex_);
-    capture->records_.push_back(
-        LogRecord{r->type, r->level, r->domain, r->tag, r->moduleId, r->fmtOffset, r->message});
+    capture->records_.push_back(LogRecord{r->type, r->level, r->domain, r->tag != nullptr ? r->tag : "", r->moduleId,
+                                          r->fmtOffset, r->message != nullptr ? r->message : "", wallNs});
 }
 
 std::vector<LogRecord> LogCapture::Records() const
@@ -35,6 +39,18 @@ std::vector<std::string> LogCapture::Messages() const
         out.push_back(r.message);
     }
     return out;
+}
+
+std::vector<LogRecord> LogCapture::Take()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(records_, {});
+}
+
+size_t LogCapture::Count() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_.size();
 }
 
 void LogCapture::Clear()

@@ -1,7 +1,10 @@
-// Collects the logging stand-in's records while in scope, instead of lines.
+// Collects the logging stand-in's records while in scope, instead of lines:
+// for the tests and for admtool's simulated host.
 #ifndef VEMO_TESTS_LOG_CAPTURE_H
 #define VEMO_TESTS_LOG_CAPTURE_H
 
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@ struct LogRecord {
     unsigned int moduleId;
     unsigned int fmtOffset;
     std::string message;
+    int64_t wallNs;  // CLOCK_REALTIME when it was logged: the fake clock's while one is installed
 };
 
 class LogCapture {
@@ -28,6 +32,8 @@ public:
     std::vector<LogRecord> Records() const;
     std::vector<std::string> Messages() const;
     void Clear();
+    std::vector<LogRecord> Take();  // the records so far, oldest first; clears them
+    size_t Count() const;
 
 private:
     static void OnRecord(const void *record, void *self);

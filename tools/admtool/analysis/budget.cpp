@@ -61,33 +61,20 @@ std::optional<Budget> ParseBudget(std::string_view text, std::string &error)
         error = "LIMIT is a number of milliseconds, such as 40ms";
         return std::nullopt;
     }
+    if (budget.limit_ms < 0.0) {
+        error = "LIMIT is negative: no delay from FROM to a later TO can meet it";
+        return std::nullopt;
+    }
     return budget;
 }
 
-std::optional<BudgetStatistic> ParseBudgetStatistic(std::string_view name)
+const NameTable<BudgetStatistic> &BudgetStatisticNames()
 {
-    for (const auto statistic :
-         {BudgetStatistic::kMax, BudgetStatistic::kP95, BudgetStatistic::kMedian, BudgetStatistic::kMean}) {
-        if (name == BudgetStatisticName(statistic)) {
-            return statistic;
-        }
-    }
-    return std::nullopt;
-}
-
-const char *BudgetStatisticName(BudgetStatistic statistic)
-{
-    switch (statistic) {
-    case BudgetStatistic::kMax:
-        return "max";
-    case BudgetStatistic::kP95:
-        return "p95";
-    case BudgetStatistic::kMedian:
-        return "median";
-    case BudgetStatistic::kMean:
-        break;
-    }
-    return "mean";
+    static const NameTable<BudgetStatistic> kNames = {{"max", BudgetStatistic::kMax},
+                                                      {"p95", BudgetStatistic::kP95},
+                                                      {"median", BudgetStatistic::kMedian},
+                                                      {"mean", BudgetStatistic::kMean}};
+    return kNames;
 }
 
 std::vector<BudgetResult> CheckBudgets(const std::vector<Budget> &budgets, BudgetStatistic statistic,

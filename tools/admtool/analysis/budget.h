@@ -9,6 +9,7 @@
 
 #include "analysis/pair_analysis.h"
 #include "log/stage_tag.h"
+#include "name_table.h"
 
 namespace admtool {
 
@@ -30,8 +31,7 @@ struct BudgetResult {
 // on failure returns nullopt and says what is wrong in `error`.
 std::optional<Budget> ParseBudget(std::string_view text, std::string &error);
 
-std::optional<BudgetStatistic> ParseBudgetStatistic(std::string_view name);
-const char *BudgetStatisticName(BudgetStatistic statistic);
+const NameTable<BudgetStatistic> &BudgetStatisticNames();
 
 std::vector<BudgetResult> CheckBudgets(const std::vector<Budget> &budgets, BudgetStatistic statistic,
                                        const std::vector<PairResult> &pairs);

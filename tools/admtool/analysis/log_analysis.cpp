@@ -26,7 +26,7 @@ bool LogAnalysis::Read(std::FILE *file, const std::string &name)
         case LineKind::kUnrelated:
             break;
         }
-    });
+    }, kMaxLineBytes, &counts_.cut);
 }
 
 } // namespace admtool

@@ -17,6 +17,7 @@ struct InputCounts {
     uint64_t detections = 0;
     uint64_t unparsed = 0;  // lines that mention a detection but do not parse
     std::string first_unparsed;  // "NAME:LINE: text" of the first of them
+    uint64_t cut = 0;            // lines too long to keep whole, searched in their last kMaxLineBytes
 };
 
 class LogAnalysis {

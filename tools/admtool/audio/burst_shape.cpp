@@ -11,27 +11,10 @@ double Hann(double t_s, double length_s) { return 0.5 - 0.5 * std::cos(2.0 * kPi
 
 } // namespace
 
-std::optional<Shape> ParseShape(std::string_view name)
+const NameTable<Shape> &ShapeNames()
 {
-    for (const Shape shape : {Shape::kClick, Shape::kTone, Shape::kChirp}) {
-        if (name == ShapeName(shape)) {
-            return shape;
-        }
-    }
-    return std::nullopt;
-}
-
-const char *ShapeName(Shape shape)
-{
-    switch (shape) {
-    case Shape::kClick:
-        return "click";
-    case Shape::kTone:
-        return "tone";
-    case Shape::kChirp:
-        break;
-    }
-    return "chirp";
+    static const NameTable<Shape> kNames = {{"click", Shape::kClick}, {"tone", Shape::kTone}, {"chirp", Shape::kChirp}};
+    return kNames;
 }
 
 double DefaultLengthMs(Shape shape) { return shape == Shape::kClick ? 2.0 : 50.0; }

@@ -2,8 +2,7 @@
 #ifndef ADMTOOL_AUDIO_BURST_SHAPE_H
 #define ADMTOOL_AUDIO_BURST_SHAPE_H
 
-#include <optional>
-#include <string_view>
+#include "name_table.h"
 
 namespace admtool {
 
@@ -21,8 +20,7 @@ enum class Shape {
     kChirp,
 };
 
-std::optional<Shape> ParseShape(std::string_view name);
-const char *ShapeName(Shape shape);
+const NameTable<Shape> &ShapeNames();
 
 struct ShapeOptions {
     Shape shape = Shape::kClick;

@@ -2,25 +2,23 @@
 
 namespace admtool {
 
-std::optional<Container> ParseContainer(std::string_view name)
+const NameTable<Container> &ContainerNames()
 {
-    if (name == "wav") {
-        return Container::kWav;
-    }
-    if (name == "flac") {
-        return Container::kFlac;
-    }
-    if (name == "raw") {
-        return Container::kRaw;
-    }
-    return std::nullopt;
+    static const NameTable<Container> kNames = {
+        {"wav", Container::kWav}, {"flac", Container::kFlac}, {"raw", Container::kRaw}};
+    return kNames;
 }
 
 Container ContainerFromPath(const std::string &path)
 {
     const size_t dot = path.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
-    return ParseContainer(extension).value_or(Container::kRaw);
+    for (const auto &[name, container] : ContainerNames()) {
+        if (extension == name) {
+            return container;
+        }
+    }
+    return Container::kRaw;
 }
 
 bool ContainerHolds(Container container, const SampleFormat &format)

@@ -4,17 +4,17 @@
 #define ADMTOOL_AUDIO_SOUND_FILE_H
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "audio/sample_format.h"
+#include "name_table.h"
 
 namespace admtool {
 
 enum class Container { kWav, kFlac, kRaw };
 
-std::optional<Container> ParseContainer(std::string_view name);
+const NameTable<Container> &ContainerNames();
 // From the file name's extension: .wav, .flac, anything else raw.
 Container ContainerFromPath(const std::string &path);
 // False when `container` cannot hold `format` (WAV: s16, u8, s24, s32, f32;

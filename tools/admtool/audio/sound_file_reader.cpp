@@ -5,13 +5,18 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+
+#include "audio/wav_header.h"
 
 namespace admtool {
 namespace {
 
 class RawReader final : public SoundFileReader {
 public:
-    RawReader(std::FILE *file, const RawLayout &layout) : SoundFileReader(layout), file_(file, &std::fclose) {}
+    RawReader(std::FILE *file, const RawLayout &layout) : SoundFileReader(layout, std::nullopt), file_(file, &std::fclose)
+    {
+    }
 
     size_t Read(std::vector<uint8_t> &bytes, size_t frames) override
     {
@@ -28,7 +33,10 @@ private:
 
 class SndfileReader final : public SoundFileReader {
 public:
-    SndfileReader(SNDFILE *file, const RawLayout &layout) : SoundFileReader(layout), file_(file, &sf_close) {}
+    SndfileReader(SNDFILE *file, const RawLayout &layout, std::optional<int64_t> declared_frames)
+        : SoundFileReader(layout, declared_frames), file_(file, &sf_close)
+    {
+    }
 
     size_t Read(std::vector<uint8_t> &bytes, size_t frames) override
     {
@@ -55,6 +63,19 @@ private:
     std::vector<int> ints_;
 };
 
+// libsndfile sizes a WAV by the bytes present, so its header is read here;
+// other containers (FLAC's stream info) it reports as declared.
+std::optional<int64_t> HeaderFrames(const std::string &path, const SF_INFO &info)
+{
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64) {
+        const auto frames = WavDeclaredFrames(path);
+        return frames ? std::optional<int64_t>(static_cast<int64_t>(*frames)) : std::nullopt;
+    }
+    // An unknown length reads as the largest count.
+    return info.frames > 0 && info.frames < SF_COUNT_MAX / 2 ? std::optional<int64_t>(info.frames) : std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<SoundFileReader> SoundFileReader::Open(const std::string &path, Container container,
@@ -63,7 +84,7 @@ std::unique_ptr<SoundFileReader> SoundFileReader::Open(const std::string &path, 
     if (container == Container::kRaw) {
         std::FILE *file = std::fopen(path.c_str(), "rb");
         if (file == nullptr) {
-            error = "cannot open " + path + ": " + std::strerror(errno);
+            error = "cannot open " + path + ": " + std::generic_category().message(errno);
             return nullptr;
         }
         return std::make_unique<RawReader>(file, raw);
@@ -77,7 +98,7 @@ std::unique_ptr<SoundFileReader> SoundFileReader::Open(const std::string &path, 
     const int subtype = info.format & SF_FORMAT_SUBMASK;
     const bool is_float = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
     const RawLayout layout{FindSampleFormat(is_float ? "f32" : "s32"), info.samplerate, info.channels};
-    return std::make_unique<SndfileReader>(file, layout);
+    return std::make_unique<SndfileReader>(file, layout, HeaderFrames(path, info));
 }
 
 } // namespace admtool

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,22 @@ public:
     // Up to `frames` frames, interleaved, in Format(); returns the frames read (0 at the end).
     virtual size_t Read(std::vector<uint8_t> &bytes, size_t frames) = 0;
 
+    // The frames the file's header says it holds; nullopt for raw files and
+    // headers that leave the length open. More than Read() delivers: the
+    // file is cut short.
+    std::optional<int64_t> DeclaredFrames() const { return declared_frames_; }
+
     const SampleFormat &Format() const { return *layout_.format; }
     int RateHz() const { return layout_.rate_hz; }
     int Channels() const { return layout_.channels; }
 
 protected:
-    explicit SoundFileReader(const RawLayout &layout) : layout_(layout) {}
+    SoundFileReader(const RawLayout &layout, std::optional<int64_t> declared_frames)
+        : layout_(layout), declared_frames_(declared_frames)
+    {
+    }
     RawLayout layout_;
+    std::optional<int64_t> declared_frames_;
 };
 
 } // namespace admtool

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -54,11 +55,19 @@ int32_t LeftJustified(const SampleFormat &format, const uint8_t *bytes)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16);
 }
 
-bool WriteRaw(const OutputFile &output, const TestSignal &signal, std::string &error)
+void Report(const WriteProgress &progress, int64_t frames_written)
+{
+    constexpr int64_t kEveryFrames = int64_t{kChunkFrames} * 256;
+    if (progress && frames_written % kEveryFrames == 0) {
+        progress(frames_written);
+    }
+}
+
+bool WriteRaw(const OutputFile &output, const TestSignal &signal, std::string &error, const WriteProgress &progress)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(output.path.c_str(), "wb"), &std::fclose);
     if (!file) {
-        error = "cannot create " + output.path + ": " + std::strerror(errno);
+        error = "cannot create " + output.path + ": " + std::generic_category().message(errno);
         return false;
     }
     std::vector<double> mono(kChunkFrames);
@@ -75,19 +84,22 @@ bool WriteRaw(const OutputFile &output, const TestSignal &signal, std::string &e
         }
         const auto length = static_cast<size_t>(out - bytes.data());
         if (std::fwrite(bytes.data(), 1, length, file.get()) != length) {
-            error = "cannot write " + output.path + ": " + std::strerror(errno);
+            error = "cannot write " + output.path + ": " + std::generic_category().message(errno);
             return false;
         }
+        Report(progress, at + static_cast<int64_t>(frames));
     }
     return true;
 }
 
-bool WriteSndfile(const OutputFile &output, const TestSignal &signal, std::string &error)
+bool WriteSndfile(const OutputFile &output, const TestSignal &signal, std::string &error,
+                  const WriteProgress &progress)
 {
     SF_INFO info{};
     info.samplerate = static_cast<int>(std::lround(signal.RateHz()));
     info.channels = output.channels;
-    info.format = (output.container == Container::kFlac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SndfileSubtype(*output.format);
+    info.format = SndfileMajorFormat(output.container, SampleBytes(output, signal.LengthFrames())) |
+                  SndfileSubtype(*output.format);
     const std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(output.path.c_str(), SFM_WRITE, &info), &sf_close);
     if (!file) {
         error = "cannot create " + output.path + ": " + sf_strerror(nullptr);
@@ -115,15 +127,31 @@ bool WriteSndfile(const OutputFile &output, const TestSignal &signal, std::strin
             error = "cannot write " + output.path + ": " + sf_strerror(file.get());
             return false;
         }
+        Report(progress, at + static_cast<int64_t>(frames));
     }
     return true;
 }
 
 } // namespace
 
-bool WriteTestSignal(const OutputFile &output, const TestSignal &signal, std::string &error)
+uint64_t SampleBytes(const OutputFile &output, int64_t frames)
 {
-    return output.container == Container::kRaw ? WriteRaw(output, signal, error) : WriteSndfile(output, signal, error);
+    return static_cast<uint64_t>(frames) * static_cast<uint64_t>(output.channels) * output.format->bytes;
+}
+
+int SndfileMajorFormat(Container container, uint64_t sample_bytes)
+{
+    if (container == Container::kFlac) {
+        return SF_FORMAT_FLAC;
+    }
+    return sample_bytes > kLargestWavSampleBytes ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
+}
+
+bool WriteTestSignal(const OutputFile &output, const TestSignal &signal, std::string &error,
+                     const WriteProgress &progress)
+{
+    return output.container == Container::kRaw ? WriteRaw(output, signal, error, progress)
+                                               : WriteSndfile(output, signal, error, progress);
 }
 
 } // namespace admtool

@@ -1,17 +1,20 @@
-// `admtool scan`: options, and the offline detection of a file.
+// `admtool scan`: runs a file through one detector and lists its bursts.
 #ifndef ADMTOOL_CLI_SCAN_COMMAND_H
 #define ADMTOOL_CLI_SCAN_COMMAND_H
 
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
+
+#include "audio/sound_file.h"
 
 namespace admtool {
 
 struct ScanOptions {
     std::string path;
-    std::string container;  // empty: from the extension
-    std::string format = "s16";  // raw files only
+    std::optional<Container> container;  // none: from the extension
+    const SampleFormat *format = FindSampleFormat("s16");  // raw files only
     int rate_hz = 48000;         // raw files only
     int channels = 2;            // raw files only
     int buffer_frames = 480;
@@ -20,6 +23,7 @@ struct ScanOptions {
 };
 
 CLI::App *AddScanCommand(CLI::App &parent, ScanOptions &options);
+// The exit status; throws CommandError.
 int RunScan(const ScanOptions &options);
 
 } // namespace admtool

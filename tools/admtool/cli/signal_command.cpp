@@ -1,18 +1,83 @@
 #include "cli/signal_command.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "audio/burst_peaks.h"
+#include "audio/sound_file_writer.h"
+#include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "cli/print_results.h"
+#include "output/json_schema.h"
+#include "output/text_table.h"
 
 namespace admtool {
+namespace {
+
+// Files this large get a progress line on a terminal.
+constexpr uint64_t kProgressFromBytes = uint64_t{64} << 20;
+
+std::string SizeText(uint64_t bytes) { return fmt::format("{:.1f} GB ({} bytes)", static_cast<double>(bytes) / 1e9, bytes); }
+
+std::string BurstJson(const SignalCommandOptions &options, const OutputFile &output, const TestSignal &signal,
+                      const std::vector<BurstPeak> &peaks)
+{
+    using json = nlohmann::ordered_json;
+    json bursts = json::array();
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        bursts.push_back({{"burst", i + 1},
+                          {"peak_frame", peaks[i].frame},
+                          {"peak_s", static_cast<double>(peaks[i].frame) / options.rate_hz},
+                          {"peak", peaks[i].value}});
+    }
+    const json out = {{"schema", kJsonSchema},
+                      {"file", output.path},
+                      {"container", NameOf(ContainerNames(), output.container)},
+                      {"format", output.format->name},
+                      {"rate_hz", options.rate_hz},
+                      {"channels", options.channels},
+                      {"length_frames", signal.LengthFrames()},
+                      {"shape", NameOf(ShapeNames(), options.signal.shape.shape)},
+                      {"bursts", std::move(bursts)}};
+    return out.dump(2) + "\n";
+}
+
+std::string BurstTable(const SignalCommandOptions &options, const OutputFile &output, const TestSignal &signal,
+                       const std::vector<BurstPeak> &peaks)
+{
+    std::string out = fmt::format("wrote {}: {} {}, {} Hz, {} channels, {} {} bursts, {:.3f} s\n", output.path,
+                                  NameOf(ContainerNames(), output.container), output.format->name, options.rate_hz,
+                                  options.channels, peaks.size(), NameOf(ShapeNames(), options.signal.shape.shape),
+                                  static_cast<double>(signal.LengthFrames()) / options.rate_hz);
+    TextTable table({{"burst", Align::kRight}, {"peak_frame", Align::kRight}, {"peak_s", Align::kRight},
+                     {"peak", Align::kRight}});
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        table.AddRow({std::to_string(i + 1), std::to_string(peaks[i].frame),
+                      fmt::format("{:.6f}", static_cast<double>(peaks[i].frame) / options.rate_hz),
+                      std::to_string(peaks[i].value)});
+    }
+    return out + table.Render();
+}
+
+} // namespace
 
 CLI::App *AddSignalCommand(CLI::App &parent, SignalCommandOptions &options)
 {
     CLI::App *app = parent.add_subcommand("signal", "Write a test signal file: bursts at a period in silence.");
-    app->footer(std::string("Prints where each burst's peak lies, as the detector will see it. ") + kExitStatusHelp);
+    app->footer(fmt::format("Prints where each burst's peak lies, as the detector will see it. A WAV past 4 GiB is "
+                            "written as RF64;\nfiles past {} GiB are refused without --force. {}",
+                            kLargestUnforcedFileBytes >> 30, kExitStatusHelp));
     app->add_option("file", options.path, "Output file; .wav and .flac through libsndfile, anything else raw")
         ->type_name("FILE")
         ->required();
-    app->add_option("--type", options.container, "Container, overriding the extension")
-        ->check(CLI::IsMember({"wav", "flac", "raw"}));
+    app->add_option_function<Container>(
+           "--type", [&options](Container container) { options.container = container; },
+           "Container, overriding the extension")
+        ->transform(CLI::CheckedTransformer(ContainerNames()));
     AddSampleFormatOption(*app, "--format", options.format,
                           "Sample format; WAV holds s16, u8, s24, s32, f32, FLAC s16, s24, raw all");
     app->add_option("--rate", options.rate_hz, "Sample rate in Hz")
@@ -22,9 +87,51 @@ CLI::App *AddSignalCommand(CLI::App &parent, SignalCommandOptions &options)
     app->add_option("--channels", options.channels, "Channels, each holding the same signal")
         ->check(CLI::Range(1, 32))
         ->capture_default_str();
-    app->add_flag("--json", options.json, "Print the burst table as JSON (schema 1)");
+    app->add_flag("--force", options.force,
+                  fmt::format("Write files larger than {} GiB too", kLargestUnforcedFileBytes >> 30));
+    app->add_flag("--no-progress", options.no_progress,
+                  "No progress line for large files (there is none when stderr is no terminal)");
+    app->add_flag("--json", options.json, fmt::format("Print the burst table as JSON (schema {})", kJsonSchema));
     AddTestSignalOptions(*app, options.signal);
     return app;
+}
+
+int RunSignal(const SignalCommandOptions &options)
+{
+    OutputFile output;
+    output.path = options.path;
+    output.container = options.container.value_or(ContainerFromPath(options.path));
+    output.format = options.format;
+    output.channels = options.channels;
+    if (!ContainerHolds(output.container, *output.format)) {
+        throw BadUsage(fmt::format("a {} file cannot hold format {}; use a raw file (--type raw)",
+                                   NameOf(ContainerNames(), output.container), output.format->name));
+    }
+    const TestSignal signal(MakeBurstSchedule(options.signal.schedule), options.signal.shape, options.rate_hz);
+    const uint64_t bytes = SampleBytes(output, signal.LengthFrames());
+    if (bytes > kLargestUnforcedFileBytes && !options.force) {
+        throw BadUsage(fmt::format("{} would hold {} of samples, more than {} GiB; give --force to write it",
+                                   output.path, SizeText(bytes), kLargestUnforcedFileBytes >> 30));
+    }
+    WriteProgress progress;
+    if (!options.no_progress && bytes >= kProgressFromBytes && isatty(STDERR_FILENO) != 0) {
+        progress = [&signal](int64_t frames) {
+            fmt::print(stderr, "\rsignal: {:3}% written", frames * 100 / std::max<int64_t>(1, signal.LengthFrames()));
+        };
+    }
+    std::string error;
+    const bool written = WriteTestSignal(output, signal, error, progress);
+    if (progress) {
+        fmt::print(stderr, "\n");
+    }
+    if (!written) {
+        throw Failure(error);
+    }
+    const std::vector<BurstPeak> peaks = FindBurstPeaks(signal, *output.format);
+    const std::string text = options.json ? BurstJson(options, output, signal, peaks)
+                                          : BurstTable(options, output, signal, peaks);
+    PrintResults(text);
+    return kExitSuccess;
 }
 
 } // namespace admtool

@@ -1,32 +1,101 @@
 #include "cli/simulate_command.h"
 
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "audio/burst_schedule.h"
+#include "audio/test_signal.h"
+#include "cli/command_error.h"
 #include "cli/exit_status.h"
-#include "sim/stream_description.h"
+#include "cli/print_results.h"
+#include "log/report_conventions.h"
+#include "log/time_of_day.h"
+#include "output/json_schema.h"
+#include "output/simulation_output.h"
+#include "property.h"
+#include "sim/captured_log_writer.h"
+#include "log_capture.h"
+#include "sim/delay_matching.h"
+#include "sim/simulation_verdict.h"
+#include "sim/stage_plan.h"
 
 namespace admtool {
-
-const std::vector<std::string> kDefaultStreams = {
-    "13:render=0ms,effect=5ms,mixer=20ms,hal=35ms",
-    "21:render=0ms/rate=44100,resample=10ms/rate=48000,mixer=12ms/format=f32,hal=30ms/format=s24/buffer=240",
-};
-
 namespace {
 
-const CLI::Validator kStream(
-    [](const std::string &text) {
-        std::string error;
-        return ParseStreamText(text, error) ? std::string() : error;
-    },
-    "");
+constexpr double kVirtualToleranceMs = 1.01;
+// In real time the library reads the clock a little after the simulator
+// notes when it handed the buffer over.
+constexpr double kRealTimeToleranceMs = 2.0;
+constexpr int64_t kRealTimeLeadNs = 200'000'000;  // time to cut the first buffers before they are due
 
-const CLI::Validator kTimeOfDay(
-    [](const std::string &text) {
-        const bool ok = (text.size() == 8 || (text.size() == 12 && text[8] == '.')) && text[2] == ':' &&
-                        text[5] == ':' && text.substr(0, 2) < "24" && text.substr(3, 2) < "60" &&
-                        text.substr(6, 2) < "60";
-        return ok ? std::string() : "expected HH:MM:SS or HH:MM:SS.mmm, got '" + text + "'";
-    },
-    "");
+StreamDescription ParsedStream(const std::string &text)
+{
+    std::string error;
+    auto stream = ParseStreamText(text, error);
+    if (!stream) {
+        throw CLI::ValidationError("--stream", error);
+    }
+    return std::move(*stream);
+}
+
+std::vector<StreamDescription> Streams(const SimulateOptions &options)
+{
+    if (!options.chain_path.empty()) {
+        std::string error;
+        bool unreadable = false;
+        auto streams = ReadStreamFile(options.chain_path, error, unreadable);
+        if (!streams) {
+            throw unreadable ? Failure(error) : BadUsage(error);
+        }
+        if (streams->empty()) {
+            throw BadUsage(options.chain_path + ": no stream to simulate");
+        }
+        return std::move(*streams);
+    }
+    if (!options.streams.empty()) {
+        return options.streams;
+    }
+    std::vector<StreamDescription> streams;
+    streams.reserve(std::size(kDefaultStreams));
+    for (const char *text : kDefaultStreams) {
+        streams.push_back(ParsedStream(text));
+    }
+    return streams;
+}
+
+// Wall time of source time 0: the virtual clock's day is 2026-01-01 (UTC+8).
+int64_t OriginNs(const SimulateOptions &options)
+{
+    if (options.clock == Pacing::kRealTime) {
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        // On a whole ms, like the virtual clock's start, so that both clocks
+        // cut the same buffer times to the same milliseconds.
+        const int64_t origin_ns = int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec + kRealTimeLeadNs;
+        return (origin_ns / 1'000'000 + 1) * 1'000'000;
+    }
+    struct tm day {};
+    day.tm_year = 2026 - 1900;
+    day.tm_mday = 1;
+    const int64_t midnight_s = static_cast<int64_t>(timegm(&day)) - AdmAudioDelayMeasurement::kReportUtcOffsetSeconds;
+    return (midnight_s * 1000 + options.start_ms) * 1'000'000;
+}
+
+size_t StageCount(const std::vector<std::vector<StagePlan>> &plans)
+{
+    size_t count = 0;
+    for (const auto &chain : plans) {
+        count += chain.size();
+    }
+    return count;
+}
 
 } // namespace
 
@@ -36,25 +105,29 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
         "simulate", "Pass the test signal through simulated stages, measure their delays with the library.");
     std::string defaults;
     for (const auto &stream : kDefaultStreams) {
-        defaults += "  --stream '" + stream + "'\n";
+        defaults += std::string("  --stream '") + stream + "'\n";
     }
     app->footer("Each stage's buffers go through ADMDetect as a host would call it (EnableADM first,\n"
                 "DisableADMByHandle at the end). Without --stream or --chain the streams are:\n" +
                 defaults + kExitStatusHelp + " Status 1 also when a delay is off by more than the tolerance.");
 
     const std::string chains = "Chains";
-    auto *stream = app->add_option("--stream", options.streams,
-                                   "A stream, repeatable: HANDLE:STAGE=DELAY[/KEY=VALUE...][,STAGE=DELAY...]; DELAY "
+    auto *stream = app->add_option_function<std::vector<std::string>>(
+                           "--stream",
+                           [&options](const std::vector<std::string> &texts) {
+                               for (const auto &text : texts) {
+                                   options.streams.push_back(ParsedStream(text));
+                               }
+                           },
+                           "A stream, repeatable: HANDLE:STAGE=DELAY[/KEY=VALUE...][,STAGE=DELAY...]; DELAY "
                                    "in ms (20ms) or frames at the stage's rate (960f), counted from the first stage; "
                                    "keys gain (dB), rate (Hz, resamples), format, buffer (frames)")
                        ->type_name("STREAM")
-                       ->check(kStream)
                        ->allow_extra_args(false)
                        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                        ->group(chains);
     app->add_option("--chain", options.chain_path, "The streams as a JSON file (see README)")
         ->type_name("FILE.json")
-        ->check(CLI::ExistingFile)
         ->excludes(stream)
         ->group(chains);
     app->add_option("--rate", options.rate_hz, "Sample rate of a stream's first stage in Hz")
@@ -70,7 +143,7 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
         ->group(chains);
     app->add_option("--buffer", options.buffer_frames, "Buffer size of stages without their own, in frames")
         ->type_name("FRAMES")
-        ->check(CLI::Range(1, 15360))
+        ->check(CLI::Range(size_t{1}, kMaxBufferBytes))
         ->capture_default_str()
         ->group(chains);
 
@@ -78,13 +151,21 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
     app->add_option("--clock", options.clock,
                     "real: each buffer at its time on the wall clock; virtual: a simulated wall clock set to each "
                     "buffer's time, exact and as fast as the machine goes")
-        ->check(CLI::IsMember({"real", "virtual"}))
-        ->capture_default_str()
+        ->transform(CLI::CheckedTransformer(PacingNames()))
+        ->default_str(NameOf(PacingNames(), options.clock))
         ->group(run);
-    app->add_option("--start", options.start, "Time of day (UTC+8, as logged) at which the virtual clock starts")
+    app->add_option_function<std::string>(
+           "--start",
+           [&options](const std::string &text) {
+               const auto ms = ParseTimeOfDay(text, true);
+               if (!ms) {
+                   throw CLI::ValidationError("--start", "expected HH:MM:SS or HH:MM:SS.mmm, got '" + text + "'");
+               }
+               options.start_ms = *ms;
+           },
+           "Time of day (UTC+8, as logged) at which the virtual clock starts")
         ->type_name("HH:MM:SS[.mmm]")
-        ->check(kTimeOfDay)
-        ->capture_default_str()
+        ->default_str(FormatTimeOfDay(options.start_ms))
         ->group(run);
     app->add_option("--threshold", options.zero_threshold,
                     "Zero threshold set through audio.latencymeas.zerothreshold (default: unset, the library's 1)")
@@ -102,13 +183,71 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
     app->add_option("--log", options.log_path, "Also write the library's log lines to this file, for analyze")
         ->type_name("FILE")
         ->group(run);
-    app->add_flag("--json", options.json, "Print the result as JSON (schema 1)")->group(run);
+    app->add_flag("--json", options.json, fmt::format("Print the result as JSON (schema {})", kJsonSchema))->group(run);
     app->add_flag("--no-progress", options.no_progress, "No progress line (there is none when stderr is no terminal)")
         ->group(run);
 
     options.signal.schedule.bursts = 5;
     AddTestSignalOptions(*app, options.signal);
     return app;
+}
+
+int RunSimulate(const SimulateOptions &options)
+{
+    const std::vector<StreamDescription> streams = Streams(options);
+    if (const std::string problem = CheckStreams(streams); !problem.empty()) {
+        throw BadUsage(problem);
+    }
+    const StageDefaults defaults{options.rate_hz, options.channels, options.format, options.buffer_frames};
+    std::string error;
+    const auto plans = PlanStages(streams, defaults, error);
+    if (!plans) {
+        throw BadUsage(error);
+    }
+
+    if (options.zero_threshold > 0) {
+        property_set("audio.latencymeas.zerothreshold", std::to_string(options.zero_threshold).c_str());
+    }
+    const int zero_threshold = std::max(1, options.zero_threshold);
+    const BurstSchedule schedule = MakeBurstSchedule(options.signal.schedule);
+    const int64_t origin_ns = OriginNs(options);
+    std::vector<std::unique_ptr<TestSignal>> sources;
+    std::vector<StreamFeeds> feeds;
+    for (const auto &chain : *plans) {
+        sources.push_back(std::make_unique<TestSignal>(schedule, options.signal.shape, chain.front().rate_hz));
+        StreamFeeds stream;
+        for (const auto &plan : chain) {
+            const auto phase_seed = static_cast<uint32_t>(plan.handle) * 1000u + static_cast<uint32_t>(stream.size());
+            stream.push_back(std::make_unique<StageFeed>(plan, *sources.back(), schedule.onset_ms, origin_ns,
+                                                         zero_threshold, phase_seed));
+        }
+        feeds.push_back(std::move(stream));
+    }
+
+    std::vector<vemo_test::LogRecord> records;
+    {
+        vemo_test::LogCapture capture;
+        const bool progress = !options.no_progress && isatty(STDERR_FILENO) != 0;
+        RunPipeline(feeds, options.clock, progress, capture);
+        records = capture.Take();
+    }
+    if (!options.log_path.empty() && !WriteCapturedLog(records, options.log_path, error)) {
+        throw Failure("--log: " + error);
+    }
+
+    // Bursts are told apart by at least the shortest interval of the schedule.
+    const ScheduleOptions &asked = options.signal.schedule;
+    const double shortest_interval_ms = asked.period_ms - (asked.pattern_seed ? asked.spread_ms : 0.0);
+    const MatchedRun run = MatchDetections(feeds, records, shortest_interval_ms);
+    const double tolerance_ms = options.tolerance_ms > 0.0               ? options.tolerance_ms
+                                : options.clock == Pacing::kVirtual ? kVirtualToleranceMs
+                                                                         : kRealTimeToleranceMs;
+    const SimulationFacts facts{NameOf(PacingNames(), options.clock), plans->size(), StageCount(*plans),
+                                schedule.onset_ms.size(), tolerance_ms};
+    const SimulationVerdict verdict = JudgeRun(run, facts.tolerance_ms);
+    const std::string text = options.json ? SimulationJson(facts, run, verdict) : SimulationTable(facts, run, verdict);
+    PrintResults(text);
+    return verdict.ok ? kExitSuccess : kExitFailed;
 }
 
 } // namespace admtool

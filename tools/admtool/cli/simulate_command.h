@@ -1,4 +1,5 @@
-// `admtool simulate`: options, and the run from chains to verdict.
+// `admtool simulate`: runs streams of stages through the library and
+// checks the delays it measures against the configured ones.
 #ifndef ADMTOOL_CLI_SIMULATE_COMMAND_H
 #define ADMTOOL_CLI_SIMULATE_COMMAND_H
 
@@ -8,18 +9,20 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/test_signal_options.h"
+#include "sim/pipeline_runner.h"
+#include "sim/stream_description.h"
 
 namespace admtool {
 
 struct SimulateOptions {
-    std::vector<std::string> streams;
+    std::vector<StreamDescription> streams;  // from --stream, in order
     std::string chain_path;
     int rate_hz = 48000;
     int channels = 2;
-    std::string format = "s16";
+    const SampleFormat *format = FindSampleFormat("s16");
     int buffer_frames = 480;
-    std::string clock = "real";
-    std::string start = "10:00:00.000";
+    Pacing clock = Pacing::kRealTime;
+    int32_t start_ms = 10 * 3'600'000;  // time of day of the virtual clock's start
     int zero_threshold = 0;  // 0: leave the parameter unset (the library then uses 1)
     double tolerance_ms = 0.0;  // 0: the clock's default
     bool json = false;
@@ -29,10 +32,14 @@ struct SimulateOptions {
 };
 
 // The streams when neither --stream nor --chain is given.
-extern const std::vector<std::string> kDefaultStreams;
+constexpr const char *kDefaultStreams[] = {
+    "13:render=0ms,effect=5ms,mixer=20ms,hal=35ms",
+    "21:render=0ms/rate=44100,resample=10ms/rate=48000,mixer=12ms/format=f32,hal=30ms/format=s24/buffer=240",
+};
 
 CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options);
-int RunSimulate(SimulateOptions &options);
+// The exit status; throws CommandError.
+int RunSimulate(const SimulateOptions &options);
 
 } // namespace admtool
 

@@ -1,25 +1,16 @@
 #include "cli/test_signal_options.h"
 
-#include "audio/sample_format.h"
-
 namespace admtool {
-
-void TestSignalOptions::Finish()
-{
-    shape.shape = *ParseShape(shape_name);
-    schedule.pattern_seed =
-        pattern_seed >= 0 ? std::optional<uint32_t>(static_cast<uint32_t>(pattern_seed)) : std::nullopt;
-}
 
 void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
 {
     const std::string group = "Test signal";
-    app.add_option("--shape", options.shape_name,
+    app.add_option("--shape", options.shape.shape,
                    "Burst shape: click (default; one sample clearly above all others, so gain and resampling move "
                    "the detected peak by at most one frame), tone (windowed sine) or chirp (windowed sweep); a "
                    "tone's or chirp's cycles are almost equally high, so its detected peak can jump by a cycle")
-        ->check(CLI::IsMember({"click", "tone", "chirp"}))
-        ->capture_default_str()
+        ->transform(CLI::CheckedTransformer(ShapeNames()))
+        ->default_str(NameOf(ShapeNames(), options.shape.shape))
         ->group(group);
     app.add_option("--bursts", options.schedule.bursts, "Number of bursts")
         ->check(CLI::Range(1, 1'000'000))
@@ -30,9 +21,11 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->check(CLI::Range(150.0, 60'000.0))
         ->capture_default_str()
         ->group(group);
-    app.add_option("--pattern", options.pattern_seed,
-                   "Draw each interval from a seeded sequence, PERIOD-SPREAD to PERIOD+SPREAD whole ms, so bursts "
-                   "are told apart by their spacing (default: fixed period)")
+    app.add_option_function<int64_t>(
+           "--pattern",
+           [&options](int64_t seed) { options.schedule.pattern_seed = static_cast<uint32_t>(seed); },
+           "Draw each interval from a seeded sequence, PERIOD-SPREAD to PERIOD+SPREAD whole ms, so bursts are told "
+           "apart by their spacing (default: fixed period)")
         ->type_name("SEED")
         ->check(CLI::Range(int64_t{0}, int64_t{UINT32_MAX}))
         ->group(group);
@@ -57,19 +50,21 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->group(group);
 }
 
-CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, std::string &value,
+CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, const SampleFormat *&format,
                                    const std::string &description)
 {
     return app
-        .add_option(name, value, description + " (" + SampleFormatList() + ")")
-        ->check(CLI::Validator(
-            [](const std::string &text) {
-                return FindSampleFormat(text) != nullptr ? std::string()
-                                                         : "unknown sample format '" + text + "'";
+        .add_option_function<std::string>(
+            name,
+            [&format, name](const std::string &text) {
+                format = FindSampleFormat(text);
+                if (format == nullptr) {
+                    throw CLI::ValidationError(name, "unknown sample format '" + text + "'");
+                }
             },
-            ""))
+            description + " (" + SampleFormatList() + ")")
         ->type_name("FORMAT")
-        ->capture_default_str();
+        ->default_str(format->name);
 }
 
 } // namespace admtool

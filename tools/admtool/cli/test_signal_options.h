@@ -1,4 +1,5 @@
-// The options that describe the test signal, shared by `signal` and `simulate`.
+// The options that describe the test signal, shared by `signal` and
+// `simulate`, and the sample format option of every subcommand.
 #ifndef ADMTOOL_CLI_TEST_SIGNAL_OPTIONS_H
 #define ADMTOOL_CLI_TEST_SIGNAL_OPTIONS_H
 
@@ -8,23 +9,19 @@
 
 #include "audio/burst_schedule.h"
 #include "audio/burst_shape.h"
+#include "audio/sample_format.h"
 
 namespace admtool {
 
 struct TestSignalOptions {
-    std::string shape_name = "click";
     ShapeOptions shape;
     ScheduleOptions schedule;
-    int64_t pattern_seed = -1;  // -1: fixed period
-
-    // Resolves the names and the seed into `shape` and `schedule`.
-    void Finish();
 };
 
 void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options);
 
-// --format with the eleven codes; the validator names the accepted values.
-CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, std::string &value,
+// --format with the eleven codes by name or number; `format` points into SampleFormats().
+CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, const SampleFormat *&format,
                                    const std::string &description);
 
 } // namespace admtool

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+
+#include "log/time_of_day.h"
 
 namespace admtool {
 namespace {
@@ -17,40 +20,6 @@ size_t Find(std::string_view text, std::string_view what)
 {
     const void *hit = memmem(text.data(), text.size(), what.data(), what.size());
     return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char *>(hit) - text.data());
-}
-
-bool TwoDigits(std::string_view s, size_t at, int limit, int &value)
-{
-    const char a = s[at];
-    const char b = s[at + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') {
-        return false;
-    }
-    value = (a - '0') * 10 + (b - '0');
-    return value < limit;
-}
-
-// "HH:MM:SS.mmm", exactly as the library prints it.
-bool ParseTimeOfDay(std::string_view s, int32_t &ms)
-{
-    if (s.size() != 12 || s[2] != ':' || s[5] != ':' || s[8] != '.') {
-        return false;
-    }
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    if (!TwoDigits(s, 0, 24, hours) || !TwoDigits(s, 3, 60, minutes) || !TwoDigits(s, 6, 60, seconds)) {
-        return false;
-    }
-    int millis = 0;
-    for (size_t i = 9; i < 12; ++i) {
-        if (s[i] < '0' || s[i] > '9') {
-            return false;
-        }
-        millis = millis * 10 + (s[i] - '0');
-    }
-    ms = ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis;
-    return true;
 }
 
 bool OnlySpaceLeft(std::string_view s)
@@ -90,8 +59,10 @@ LineKind ParseDetectionLine(std::string_view line, DetectionLine &out)
     }
 
     const std::string_view when = rest.substr(time_at + kTime.size());
-    int32_t time_of_day_ms = 0;
-    if (when.size() < 14 || when[12] != '+' || !ParseTimeOfDay(when.substr(0, 12), time_of_day_ms)) {
+    const std::optional<int32_t> time_of_day_ms = when.size() < 14 || when[12] != '+'
+                                                      ? std::nullopt
+                                                      : ParseTimeOfDay(when.substr(0, 12));
+    if (!time_of_day_ms) {
         return LineKind::kMalformed;
     }
     const std::string_view offset_text = when.substr(13);
@@ -106,7 +77,7 @@ LineKind ParseDetectionLine(std::string_view line, DetectionLine &out)
     out.tag = tag;
     out.stage = tag.substr(static_cast<size_t>(handle_end + 1 - tag.data()));
     out.handle = handle;
-    out.time_of_day_ms = time_of_day_ms;
+    out.time_of_day_ms = *time_of_day_ms;
     out.offset_ms = offset_ms;
     return LineKind::kDetection;
 }

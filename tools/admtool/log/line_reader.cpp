@@ -1,17 +1,37 @@
 #include "log/line_reader.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace admtool {
 
-bool ForEachLine(std::FILE *file, const std::function<void(std::string_view)> &on_line, size_t max_line_bytes)
+bool ForEachLine(std::FILE *file, const std::function<void(std::string_view)> &on_line, size_t max_line_bytes,
+                 uint64_t *cut_lines)
 {
     constexpr size_t kChunkBytes = 1 << 20;
     std::vector<char> chunk(kChunkBytes);
-    std::string carry;   // start of a line that continues in the next chunk
-    bool cutting = false; // the current line is over-long: drop bytes up to its end
+    std::string carry;  // the line so far, when it continues past a chunk or is over-long: its last bytes
+    bool cut = false;   // bytes of the current line were dropped from carry's front
+    const auto keep_tail = [&](const char *begin, size_t length) {
+        if (length >= max_line_bytes) {
+            cut = cut || length > max_line_bytes || !carry.empty();
+            carry.assign(begin + length - max_line_bytes, max_line_bytes);
+            return;
+        }
+        carry.append(begin, length);
+        if (carry.size() > max_line_bytes) {
+            carry.erase(0, carry.size() - max_line_bytes);
+            cut = true;
+        }
+    };
+    const auto emit_carry = [&] {
+        on_line(carry);
+        if (cut && cut_lines != nullptr) {
+            ++*cut_lines;
+        }
+        carry.clear();
+        cut = false;
+    };
     for (;;) {
         const size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
         if (got == 0) {
@@ -22,32 +42,23 @@ bool ForEachLine(std::FILE *file, const std::function<void(std::string_view)> &o
         while (pos < end) {
             const auto *newline = static_cast<const char *>(std::memchr(pos, '\n', static_cast<size_t>(end - pos)));
             const char *line_end = newline == nullptr ? end : newline;
-            const size_t length = static_cast<size_t>(line_end - pos);
-            if (!cutting) {
-                if (carry.empty() && newline != nullptr && length <= max_line_bytes) {
-                    on_line(std::string_view(pos, length));  // the common case: no copy
-                } else {
-                    carry.append(pos, std::min(length, max_line_bytes - std::min(carry.size(), max_line_bytes)));
-                    cutting = carry.size() >= max_line_bytes && newline == nullptr;
-                    if (newline != nullptr) {
-                        on_line(carry);
-                        carry.clear();
-                    }
+            const auto length = static_cast<size_t>(line_end - pos);
+            if (carry.empty() && !cut && newline != nullptr && length <= max_line_bytes) {
+                on_line(std::string_view(pos, length));  // the common case: no copy
+            } else {
+                keep_tail(pos, length);
+                if (newline != nullptr) {
+                    emit_carry();
                 }
             }
             if (newline == nullptr) {
                 break;
             }
-            if (cutting) {
-                on_line(carry);
-                carry.clear();
-                cutting = false;
-            }
             pos = newline + 1;
         }
     }
-    if (!carry.empty() || cutting) {
-        on_line(carry);  // last line without '\n'
+    if (!carry.empty() || cut) {
+        emit_carry();  // last line without '\n'
     }
     return std::ferror(file) == 0;
 }

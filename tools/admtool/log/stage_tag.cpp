@@ -2,23 +2,27 @@
 
 #include <charconv>
 
+#include "log/report_conventions.h"
+
 namespace admtool {
 
-std::string StageTag::Text() const { return "handle=" + std::to_string(handle) + ":" + stage; }
+using AdmAudioDelayMeasurement::kTagHandlePrefix;
+using AdmAudioDelayMeasurement::kTagStageSeparator;
+
+std::string StageTag::Text() const { return AdmAudioDelayMeasurement::TagText(handle, stage); }
 
 std::optional<StageTag> ParseStageTag(std::string_view text)
 {
-    constexpr std::string_view kHandle = "handle=";
-    if (text.substr(0, kHandle.size()) != kHandle) {
+    if (text.substr(0, kTagHandlePrefix.size()) != kTagHandlePrefix) {
         return std::nullopt;
     }
     StageTag tag;
     const char *end = text.data() + text.size();
-    const auto [colon, error] = std::from_chars(text.data() + kHandle.size(), end, tag.handle);
-    if (error != std::errc() || colon == end || *colon != ':') {
+    const auto [separator, error] = std::from_chars(text.data() + kTagHandlePrefix.size(), end, tag.handle);
+    if (error != std::errc() || separator == end || *separator != kTagStageSeparator) {
         return std::nullopt;
     }
-    tag.stage.assign(colon + 1, end);
+    tag.stage.assign(separator + 1, end);
     return tag;
 }
 

@@ -4,11 +4,29 @@
 #define ADMTOOL_LOG_TIME_OF_DAY_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "log/report_conventions.h"
 
 namespace admtool {
 
 constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
+// What the library adds to UTC before it prints a time of day.
+constexpr int64_t kReportOffsetMs = AdmAudioDelayMeasurement::kReportUtcOffsetSeconds * 1000;
+
+// The reported time of day, in ms since its midnight, of a wall-clock instant.
+constexpr int64_t ReportedTimeOfDayMs(int64_t wall_ms)
+{
+    return ((wall_ms + kReportOffsetMs) % kDayMs + kDayMs) % kDayMs;
+}
+
+// "HH:MM:SS.mmm" exactly as the library prints it, or with `ms_optional`
+// also "HH:MM:SS": two digits each, hours below 24, minutes and seconds
+// below 60, three digits of ms. Milliseconds since midnight; nullopt for
+// anything else.
+std::optional<int32_t> ParseTimeOfDay(std::string_view text, bool ms_optional = false);
 
 // "HH:MM:SS.mmm" of a time on the continuous line, taken modulo one day.
 std::string FormatTimeOfDay(double ms);

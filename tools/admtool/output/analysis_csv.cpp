@@ -1,7 +1,5 @@
-#include <fmt/format.h>
-
 #include "output/analysis_output.h"
-#include "output/number_text.h"
+#include "output/pair_columns.h"
 
 namespace admtool {
 namespace {
@@ -23,18 +21,18 @@ std::string CsvField(const std::string &text)
 
 std::string AnalysisCsv(const AnalysisReport &report)
 {
-    std::string out = "from,to,count,missing,mean_ms,median_ms,p95_ms,min_ms,max_ms,stdev_ms,drift_ppm,steps\n";
+    std::string out;
+    for (const auto &column : PairColumns()) {
+        out += (out.empty() ? "" : ",") + std::string(column.name);
+    }
+    out += "\n";
     for (const auto &pair : report.pairs) {
-        const DelayStats &s = pair.stats;
-        out += CsvField(pair.from.Text()) + "," + CsvField(pair.to.Text()) + "," + std::to_string(s.count) + "," +
-               std::to_string(pair.missing);
-        if (s.count == 0) {
-            out += ",,,,,,,,0\n";  // no detection: no numbers
-            continue;
+        std::string line;
+        for (const auto &column : PairColumns()) {
+            const std::string field = column.text(pair).value_or("");  // no detection: no numbers
+            line += (&column == &PairColumns().front() ? "" : ",") + CsvField(field);
         }
-        out += fmt::format(",{},{},{},{},{},{},{},{}\n", MsText(s.mean_ms), MsText(s.median_ms), MsText(s.p95_ms),
-                           MsText(s.min_ms), MsText(s.max_ms), MsText(s.stdev_ms),
-                           pair.trend.drift_ppm ? PpmText(*pair.trend.drift_ppm) : "", pair.trend.steps.size());
+        out += line + "\n";
     }
     return out;
 }

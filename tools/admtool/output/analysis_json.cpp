@@ -3,6 +3,7 @@
 #include "log/time_of_day.h"
 #include "output/analysis_output.h"
 #include "output/number_text.h"
+#include "output/pair_columns.h"
 
 namespace admtool {
 namespace {
@@ -13,24 +14,10 @@ json Ms(double ms) { return Rounded(ms, 3); }
 
 json PairJson(const PairResult &pair)
 {
-    const DelayStats &s = pair.stats;
-    json out = {{"from", pair.from.Text()}, {"to", pair.to.Text()}, {"count", s.count}, {"missing", pair.missing}};
-    const bool any = s.count > 0;
-    out["mean_ms"] = any ? Ms(s.mean_ms) : json();
-    out["median_ms"] = any ? Ms(s.median_ms) : json();
-    out["p95_ms"] = any ? Ms(s.p95_ms) : json();
-    out["min_ms"] = any ? Ms(s.min_ms) : json();
-    out["max_ms"] = any ? Ms(s.max_ms) : json();
-    out["stdev_ms"] = any ? Ms(s.stdev_ms) : json();
-    out["drift_ppm"] = pair.trend.drift_ppm ? json(Rounded(*pair.trend.drift_ppm, 1)) : json();
-    json steps = json::array();
-    for (const auto &step : pair.trend.steps) {
-        steps.push_back({{"burst", pair.burst_numbers[step.index]},
-                         {"at", FormatTimeOfDay(pair.times_ms[step.index])},
-                         {"before_ms", Ms(step.before_ms)},
-                         {"after_ms", Ms(step.after_ms)}});
+    json out = json::object();
+    for (const auto &column : PairColumns()) {
+        out[column.name] = column.json(pair);
     }
-    out["steps"] = std::move(steps);
     return out;
 }
 
@@ -66,7 +53,7 @@ std::string AnalysisJson(const AnalysisReport &report)
                       {"bursts", report.bursts},
                       {"streams", std::move(streams)},
                       {"pairs", std::move(pairs)},
-                      {"budget_statistic", BudgetStatisticName(report.budget_statistic)},
+                      {"budget_statistic", NameOf(BudgetStatisticNames(), report.budget_statistic)},
                       {"budgets", std::move(budgets)}};
     return out.dump(2) + "\n";
 }

@@ -6,10 +6,9 @@
 #include <string>
 
 #include "analysis/analysis_report.h"
+#include "output/json_schema.h"
 
 namespace admtool {
-
-constexpr int kJsonSchema = 1;
 
 std::string AnalysisTable(const AnalysisReport &report);
 std::string AnalysisCsv(const AnalysisReport &report);

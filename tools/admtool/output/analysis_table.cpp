@@ -3,6 +3,7 @@
 #include "log/time_of_day.h"
 #include "output/analysis_output.h"
 #include "output/number_text.h"
+#include "output/pair_columns.h"
 #include "output/text_table.h"
 
 namespace admtool {
@@ -32,28 +33,22 @@ std::string StreamLines(const AnalysisReport &report)
 
 std::string PairTable(const AnalysisReport &report)
 {
-    TextTable table({{"from", Align::kLeft},
-                     {"to", Align::kLeft},
-                     {"count", Align::kRight},
-                     {"missing", Align::kRight},
-                     {"mean_ms", Align::kRight},
-                     {"median_ms", Align::kRight},
-                     {"p95_ms", Align::kRight},
-                     {"min_ms", Align::kRight},
-                     {"max_ms", Align::kRight},
-                     {"stdev_ms", Align::kRight},
-                     {"drift_ppm", Align::kRight},
-                     {"steps", Align::kRight}});
+    std::vector<TextTable::Column> titles;
+    for (const auto &column : PairColumns()) {
+        titles.push_back({column.name, column.align});
+    }
+    TextTable table(std::move(titles));
     for (const auto &pair : report.pairs) {
-        const DelayStats &s = pair.stats;
-        if (s.count == 0) {
-            table.AddRow({pair.from.Text(), pair.to.Text(), "0", std::to_string(pair.missing), "no detection"});
-            continue;
+        std::vector<std::string> row;
+        for (const auto &column : PairColumns()) {
+            const auto text = column.text(pair);
+            if (!text && pair.stats.count == 0) {
+                row.emplace_back("no detection");  // in place of all the numbers
+                break;
+            }
+            row.push_back(text.value_or("n/a"));
         }
-        table.AddRow({pair.from.Text(), pair.to.Text(), std::to_string(s.count), std::to_string(pair.missing),
-                      MsText(s.mean_ms), MsText(s.median_ms), MsText(s.p95_ms), MsText(s.min_ms), MsText(s.max_ms),
-                      MsText(s.stdev_ms), pair.trend.drift_ppm ? PpmText(*pair.trend.drift_ppm) : "n/a",
-                      std::to_string(pair.trend.steps.size())});
+        table.AddRow(std::move(row));
     }
     return table.Render();
 }
@@ -79,7 +74,7 @@ std::string BudgetLines(const AnalysisReport &report)
     if (report.budgets.empty()) {
         return {};
     }
-    std::string out = fmt::format("budgets ({}):\n", BudgetStatisticName(report.budget_statistic));
+    std::string out = fmt::format("budgets ({}):\n", NameOf(BudgetStatisticNames(), report.budget_statistic));
     for (const auto &result : report.budgets) {
         const Budget &b = result.budget;
         const std::string value = result.value_ms ? MsText(*result.value_ms) + " ms" : std::string("no detection");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "output/json_schema.h"
 #include "output/number_text.h"
 #include "output/text_table.h"
 
@@ -99,7 +100,7 @@ std::string SimulationJson(const SimulationFacts &facts, const MatchedRun &run, 
                          {"within", v.within},
                          {"delays_ms", std::move(delays)}});
     }
-    const json out = {{"schema", 1},
+    const json out = {{"schema", kJsonSchema},
                       {"clock", facts.clock},
                       {"streams", facts.streams},
                       {"stages", facts.stages},

@@ -4,39 +4,41 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <system_error>
 #include <ctime>
 #include <memory>
 
 #include <fmt/format.h>
 
+#include "log/report_conventions.h"
+
 namespace admtool {
 
-std::string CapturedLogLine(const CapturedRecord &record, int pid)
+std::string CapturedLogLine(const vemo_test::LogRecord &record, int pid)
 {
-    constexpr int64_t kUtcPlus8S = 8 * 3600;
-    const time_t seconds = static_cast<time_t>(record.wall_ns / 1'000'000'000 + kUtcPlus8S);
+    const time_t seconds =
+        static_cast<time_t>(record.wallNs / 1'000'000'000 + AdmAudioDelayMeasurement::kReportUtcOffsetSeconds);
     struct tm date {};
     gmtime_r(&seconds, &date);
     const char level = record.level == 6 ? 'E' : record.level == 4 ? 'I' : '?';
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03} {} {} {} D{:06X}/{}: {}\n", date.tm_year + 1900,
                        date.tm_mon + 1, date.tm_mday, date.tm_hour, date.tm_min, date.tm_sec,
-                       record.wall_ns / 1'000'000 % 1000, pid, pid, level, record.domain & 0xFFFFFFu, record.tag,
+                       record.wallNs / 1'000'000 % 1000, pid, pid, level, record.domain & 0xFFFFFFu, record.tag,
                        record.message);
 }
 
-bool WriteCapturedLog(const std::vector<CapturedRecord> &records, const std::string &path, std::string &error)
+bool WriteCapturedLog(const std::vector<vemo_test::LogRecord> &records, const std::string &path, std::string &error)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "w"), &std::fclose);
     if (!file) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
+        error = "cannot create " + path + ": " + std::generic_category().message(errno);
         return false;
     }
     const int pid = static_cast<int>(getpid());
     for (const auto &record : records) {
         const std::string line = CapturedLogLine(record, pid);
         if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
+            error = "cannot write " + path + ": " + std::generic_category().message(errno);
             return false;
         }
     }

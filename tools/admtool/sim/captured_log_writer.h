@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/detection_capture.h"
+#include "log_capture.h"
 
 namespace admtool {
 
-std::string CapturedLogLine(const CapturedRecord &record, int pid);
-bool WriteCapturedLog(const std::vector<CapturedRecord> &records, const std::string &path, std::string &error);
+std::string CapturedLogLine(const vemo_test::LogRecord &record, int pid);
+bool WriteCapturedLog(const std::vector<vemo_test::LogRecord> &records, const std::string &path, std::string &error);
 
 } // namespace admtool
 

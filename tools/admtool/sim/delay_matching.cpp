@@ -13,7 +13,6 @@ namespace admtool {
 namespace {
 
 constexpr int kErrorLevel = 6;
-constexpr double kUtcPlus8Ms = 8.0 * 3600 * 1000;
 
 // Reported instants per burst of one stage. Instants are kept in ms from
 // a whole millisecond near the first burst, which keeps doubles exact to
@@ -33,7 +32,7 @@ public:
             ideal_.emplace_back(static_cast<double>(peaks[b].instant_ns - static_cast<long double>(base_ms_) * 1e6L) / 1e6,
                                 b);
         }
-        base_time_of_day_ms_ = static_cast<double>((base_ms_ + static_cast<int64_t>(kUtcPlus8Ms)) % kDayMs);
+        base_time_of_day_ms_ = static_cast<double>(ReportedTimeOfDayMs(base_ms_));
         unwrap_.Unwrap(base_time_of_day_ms_);
     }
 
@@ -76,7 +75,7 @@ private:
 
 } // namespace
 
-MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<CapturedRecord> &records,
+MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<vemo_test::LogRecord> &records,
                            double period_ms)
 {
     MatchedRun run;

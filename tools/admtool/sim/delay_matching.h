@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/detection_capture.h"
+#include "log_capture.h"
 #include "sim/pipeline_runner.h"
 
 namespace admtool {
@@ -44,7 +44,7 @@ struct MatchedRun {
     std::optional<double> late_max_ms;
 };
 
-MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<CapturedRecord> &records,
+MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<vemo_test::LogRecord> &records,
                            double period_ms);
 
 } // namespace admtool

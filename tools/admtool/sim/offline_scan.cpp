@@ -5,15 +5,14 @@
 #include "vemoadm/audio_delay_measurement.h"
 #include "log/detection_line.h"
 #include "log/time_of_day.h"
+#include "fake_clock.h"
+#include "log_capture.h"
 #include "property.h"
-#include "sim/detection_capture.h"
-#include "sim/virtual_clock.h"
 
 namespace admtool {
 namespace {
 
 constexpr int kErrorLevel = 6;
-constexpr int64_t kUtcPlus8Ms = 8LL * 3600 * 1000;
 
 // The clock tells the buffer's index: buffer k is dated k ms after the
 // epoch, so its time of day names it (for up to a day's worth of buffers).
@@ -21,7 +20,7 @@ int64_t BufferClockNs(size_t buffer) { return static_cast<int64_t>(buffer % stat
 
 size_t BufferFromTimeOfDay(int32_t time_of_day_ms)
 {
-    return static_cast<size_t>(((time_of_day_ms - kUtcPlus8Ms) % kDayMs + kDayMs) % kDayMs);
+    return static_cast<size_t>(((time_of_day_ms - kReportOffsetMs) % kDayMs + kDayMs) % kDayMs);
 }
 
 int16_t FramePeak(const std::vector<uint8_t> &bytes, const SampleFormat &format, int channels, int32_t frame)
@@ -53,7 +52,8 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
 
     ScanResult result;
     AdmAudioDelayMeasurement::AudioDelayMeasurement detector("handle=0:scan");
-    DetectionCapture capture;
+    vemo_test::LogCapture capture;
+    vemo_test::FakeClock clock;
     std::vector<uint8_t> bytes;
     int16_t pending_peak = 0;  // of a peak captured by an earlier buffer, not yet reported
     for (size_t k = 0;; ++k) {
@@ -66,10 +66,11 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
             bytes = silence;
         } else {
             ++result.buffers;
+            result.frames += static_cast<int64_t>(frames);
             // Hosts keep one buffer size; a short last buffer is padded with silence.
             bytes.insert(bytes.end(), silence.begin() + static_cast<std::ptrdiff_t>(bytes.size()), silence.end());
         }
-        SetVirtualClockNs(BufferClockNs(k));
+        clock.SetNs(BufferClockNs(k));
         detector.CheckMockedPcmData(config, bytes.data(), bytes.size());
         for (const auto &record : capture.Take()) {
             DetectionLine line;
@@ -95,7 +96,6 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
             pending_peak = detector.GetDetector().peakInfo.peak;
         }
     }
-    StopVirtualClock();
     return result;
 }
 

@@ -24,6 +24,7 @@ struct ScannedBurst {
 struct ScanResult {
     std::vector<ScannedBurst> bursts;
     size_t buffers = 0;        // read from the file
+    int64_t frames = 0;        // read from the file
     size_t flush_buffers = 0;  // of silence after it, so that a last burst is reported too
     std::vector<std::string> library_errors;
 };

@@ -9,14 +9,15 @@
 #include <cstdint>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <queue>
 #include <thread>
 #include <tuple>
 
 #include <fmt/format.h>
 
+#include "fake_clock.h"
 #include "property.h"
-#include "sim/virtual_clock.h"
 #include "vemoadm/vemo_adm.h"
 
 namespace admtool {
@@ -82,8 +83,9 @@ void TryRealTimePriority()
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
-// Feeds the given streams in time order; with `real_time`, each buffer at its deadline.
-void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, bool real_time,
+// Feeds the given streams in time order: with a `virtual_clock`, set to
+// each buffer's time; without, each buffer at its deadline.
+void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, vemo_test::FakeClock *virtual_clock,
           std::atomic<size_t> &done)
 {
     DueQueue queue;
@@ -97,11 +99,11 @@ void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, b
         queue.pop();
         StageFeed &feed = *streams[due.stream][due.stage];
         const std::vector<uint8_t> &bytes = feed.NextBuffer();  // cut before the deadline, not after
-        if (real_time) {
+        if (virtual_clock != nullptr) {
+            virtual_clock->SetNs(due.time_ns);
+        } else {
             WaitUntil(due.time_ns);
             feed.RecordLateness(feed.NextIndex() - 1, RealNowNs() - due.time_ns);
-        } else {
-            SetVirtualClockNs(due.time_ns);
         }
         Detect(feed, bytes);
         done.fetch_add(1, std::memory_order_relaxed);
@@ -120,7 +122,7 @@ size_t TotalBuffers(const std::vector<StreamFeeds> &streams)
     return total;
 }
 
-void PrintProgress(size_t done, size_t total, const DetectionCapture &capture)
+void PrintProgress(size_t done, size_t total, const vemo_test::LogCapture &capture)
 {
     fmt::print(stderr, "\rsimulate: {:3}% of {} buffers, {} log lines", total == 0 ? 100 : done * 100 / total, total,
                capture.Count());
@@ -141,11 +143,18 @@ int64_t FirstBufferNs(const std::vector<StreamFeeds> &streams)
 
 } // namespace
 
-void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const DetectionCapture &capture)
+const NameTable<Pacing> &PacingNames()
 {
-    const bool virtual_clock = pacing == Pacing::kVirtual;
-    if (virtual_clock) {
-        SetVirtualClockNs(FirstBufferNs(streams));
+    static const NameTable<Pacing> kNames = {{"real", Pacing::kRealTime}, {"virtual", Pacing::kVirtual}};
+    return kNames;
+}
+
+void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const vemo_test::LogCapture &capture)
+{
+    std::optional<vemo_test::FakeClock> virtual_clock;
+    if (pacing == Pacing::kVirtual) {
+        virtual_clock.emplace();
+        virtual_clock->SetNs(FirstBufferNs(streams));
     }
     property_set("audio.latencymeas.debug", "1");
     EnableADM();
@@ -163,7 +172,7 @@ void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         });
-        Feed(streams, all, false, done);
+        Feed(streams, all, &*virtual_clock, done);
         finished = true;
         reporter.join();
     } else {
@@ -171,7 +180,7 @@ void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress
         for (size_t s = 0; s < streams.size(); ++s) {
             hosts.emplace_back([&streams, &done, s] {
                 TryRealTimePriority();
-                Feed(streams, {s}, true, done);
+                Feed(streams, {s}, nullptr, done);
             });
         }
         while (progress && done.load() < total) {
@@ -188,9 +197,6 @@ void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress
     }
     for (const auto &stream : streams) {
         DisableADMByHandle(stream.front()->Plan().handle);
-    }
-    if (virtual_clock) {
-        StopVirtualClock();
     }
 }
 

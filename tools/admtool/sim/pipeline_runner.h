@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "sim/detection_capture.h"
+#include "name_table.h"
+#include "log_capture.h"
 #include "sim/stage_feed.h"
 
 namespace admtool {
@@ -21,11 +22,13 @@ enum class Pacing {
     kRealTime,
 };
 
+const NameTable<Pacing> &PacingNames();  // "virtual", "real": admtool simulate --clock
+
 using StreamFeeds = std::vector<std::unique_ptr<StageFeed>>;
 
 // Progress goes to stderr when `progress` is set. The zero threshold is
 // set by the caller through the system parameter.
-void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const DetectionCapture &capture);
+void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const vemo_test::LogCapture &capture);
 
 } // namespace admtool
 

@@ -11,7 +11,8 @@ StageFeed::StageFeed(const StagePlan &plan, const TestSignal &source, const std:
                      int64_t origin_ns, int zero_threshold, uint32_t phase_seed)
     : plan_(plan), signal_(plan, source), origin_ns_(origin_ns), zero_threshold_(zero_threshold),
       delay_ns_(static_cast<long double>(plan.delay_ms) * 1'000'000.0L),
-      lead_frames_(plan.buffer_frames + std::mt19937(phase_seed)() % static_cast<uint32_t>(plan.buffer_frames) +
+      lead_frames_(plan.buffer_frames +
+                   static_cast<int64_t>(std::mt19937(phase_seed)() % static_cast<uint32_t>(plan.buffer_frames)) +
                    static_cast<int64_t>(std::floor(plan.delay_ms * plan.rate_hz / 1000.0 + 1e-9))),
       peaks_(onset_ms.size())
 {
@@ -28,6 +29,10 @@ StageFeed::StageFeed(const StagePlan &plan, const TestSignal &source, const std:
     buffer_count_ = static_cast<size_t>((frames + plan.buffer_frames - 1) / plan.buffer_frames);
     values_.resize(static_cast<size_t>(plan.buffer_frames));
     bytes_.resize(plan.BufferBytes());
+    silence_.resize(plan.BufferBytes());
+    for (size_t at = 0; at < silence_.size(); at += plan.format->bytes) {
+        plan.format->encode(0.0, silence_.data() + at);
+    }
 }
 
 int64_t StageFeed::BufferTimeNs(size_t k) const
@@ -73,7 +78,10 @@ const std::vector<uint8_t> &StageFeed::NextBuffer()
     // Silence before the content, then the content itself.
     const int64_t silent = std::min<int64_t>(static_cast<int64_t>(frames), std::max<int64_t>(0, lead_frames_ - first));
     std::fill(values_.begin(), values_.begin() + silent, 0.0f);
-    signal_.Pull(values_.data() + silent, frames - static_cast<size_t>(silent));
+    if (!signal_.Pull(values_.data() + silent, frames - static_cast<size_t>(silent))) {
+        bytes_ = silence_;  // nothing to encode, and nothing an ideal detector would take for a peak
+        return bytes_;
+    }
 
     const size_t sample_bytes = plan_.format->bytes;
     const size_t frame_bytes = sample_bytes * static_cast<size_t>(plan_.channels);

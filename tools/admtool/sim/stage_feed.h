@@ -71,6 +71,7 @@ private:
     size_t next_ = 0;
     std::vector<float> values_;
     std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> silence_;  // one buffer of it, in the stage's format
     std::vector<double> region_end_frames_;  // burst b owns content frames below region_end_frames_[b]
     size_t region_ = 0;
     std::vector<IdealPeak> peaks_;

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "audio/sample_format.h"
+#include "detector/sample_format.h"
+#include "log/report_conventions.h"
 #include "sim/stream_description.h"
 
 namespace admtool {
 
 // The library takes buffers of at most this many bytes.
-constexpr int kMaxBufferBytes = 15360;
+constexpr auto kMaxBufferBytes = static_cast<size_t>(AdmAudioDelayMeasurement::kMaxBufferBytes);
 
 struct StageDefaults {
     int rate_hz = 48000;
@@ -33,7 +35,7 @@ struct StagePlan {
     double gain_db = 0.0;        // all gains up to and including this stage
     std::vector<int> rates_hz;   // the source rate, then each rate the chain resamples to up to here
 
-    std::string Tag() const { return "handle=" + std::to_string(handle) + ":" + name; }
+    std::string Tag() const { return AdmAudioDelayMeasurement::TagText(handle, name); }
     size_t BufferBytes() const { return static_cast<size_t>(buffer_frames) * channels * format->bytes; }
 };
 

@@ -5,11 +5,8 @@
 #ifndef ADMTOOL_SIM_STAGE_SIGNAL_H
 #define ADMTOOL_SIM_STAGE_SIGNAL_H
 
-#include <memory>
-#include <vector>
-
 #include "audio/test_signal.h"
-#include "sim/resampler.h"
+#include "sim/signal_segments.h"
 #include "sim/stage_plan.h"
 
 namespace admtool {
@@ -19,16 +16,11 @@ public:
     // `source` must be at plan.rates_hz.front() and outlive this object.
     StageSignal(const StagePlan &plan, const TestSignal &source);
 
-    // The next `frames` frames (mono, full scale 1).
-    void Pull(float *out, size_t frames);
+    // The next `frames` frames (mono, full scale 1); false when all are silent.
+    bool Pull(float *out, size_t frames);
 
 private:
-    void PullSource(float *out, size_t frames);
-
-    const TestSignal &source_;
-    int64_t source_frame_ = 0;
-    std::vector<double> scratch_;
-    std::vector<std::unique_ptr<Resampler>> steps_;  // source side first
+    SegmentReader reader_;
     float gain_;
 };
 

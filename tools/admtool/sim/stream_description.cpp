@@ -186,10 +186,12 @@ bool StageFromJson(const json &in, StageDescription &stage, std::string &error)
 
 } // namespace
 
-std::optional<std::vector<StreamDescription>> ReadStreamFile(const std::string &path, std::string &error)
+std::optional<std::vector<StreamDescription>> ReadStreamFile(const std::string &path, std::string &error,
+                                                             bool &unreadable)
 {
     std::ifstream file(path);
-    if (!file) {
+    unreadable = !file;
+    if (unreadable) {
         error = "cannot open " + path;
         return std::nullopt;
     }

@@ -42,7 +42,9 @@ std::optional<StreamDescription> ParseStreamText(std::string_view text, std::str
 // A JSON file {"streams": [{"handle": 13, "channels": 2, "stages": [{"name": "render",
 // "delay_ms": 0}, {"name": "hal", "delay_frames": 1680, "gain_db": -6, "rate_hz": 44100,
 // "format": "s24", "buffer_frames": 441}]}]}.
-std::optional<std::vector<StreamDescription>> ReadStreamFile(const std::string &path, std::string &error);
+// `unreadable` tells a file that cannot be opened from one that does not parse.
+std::optional<std::vector<StreamDescription>> ReadStreamFile(const std::string &path, std::string &error,
+                                                             bool &unreadable);
 
 // Checks a set of streams for what one stage alone cannot show: distinct
 // handles, distinct stage names within a stream, a first stage at delay 0.

@@ -1,0 +1,56 @@
+// Stages resolved for a run: defaults, rates along a chain, delays in ms,
+// the library's buffer limit.
+#include "sim/stage_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace admtool {
+namespace {
+
+std::optional<std::vector<std::vector<StagePlan>>> Plan(const char *text, std::string &error)
+{
+    const auto stream = ParseStreamText(text, error);
+    EXPECT_TRUE(stream.has_value()) << error;
+    const StageDefaults defaults{48000, 2, FindSampleFormat("s16"), 480};
+    return PlanStages({*stream}, defaults, error);
+}
+
+TEST(PlanStages, FollowsRatesAndGainsAlongTheChain)
+{
+    std::string error;
+    const auto plans = Plan("13:a=0ms,b=441f/rate=44100/gain=-6,c=20ms/gain=-6,d=30ms/rate=8000/format=u8/buffer=80", error);
+    ASSERT_TRUE(plans.has_value()) << error;
+    const std::vector<StagePlan> &chain = plans->front();
+    ASSERT_EQ(chain.size(), 4u);
+    EXPECT_EQ(chain[0].Tag(), "handle=13:a");
+    EXPECT_EQ(chain[0].rates_hz, (std::vector<int>{48000}));
+    EXPECT_EQ(chain[1].rate_hz, 44100);
+    EXPECT_DOUBLE_EQ(chain[1].delay_ms, 10.0);  // 441 frames at 44.1 kHz
+    EXPECT_EQ(chain[2].rate_hz, 44100);          // keeps the rate before it
+    EXPECT_DOUBLE_EQ(chain[2].gain_db, -12.0);
+    EXPECT_EQ(chain[2].rates_hz, (std::vector<int>{48000, 44100}));
+    EXPECT_EQ(chain[3].rates_hz, (std::vector<int>{48000, 44100, 8000}));
+    EXPECT_STREQ(chain[3].format->name, "u8");
+    EXPECT_EQ(chain[3].BufferBytes(), 160u);
+}
+
+TEST(PlanStages, RefusesWhatTheLibraryCannotTakeOrDelaysThatDecrease)
+{
+    const struct {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"13:a=0ms,b=1ms/format=f32/buffer=1921", "1921 frames x 2 channels x 4 bytes = 15368 bytes"},
+        {"13:a=0ms,b=20ms,c=10ms", "handle=13:c: delay 10.000 ms is less than the 20.000 ms of 'b'"},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        EXPECT_FALSE(Plan(c.text, error).has_value()) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(Plan("13:a=0ms,b=1ms/format=f32/buffer=1920", error).has_value()) << error;  // 15360 bytes exactly
+}
+
+} // namespace
+} // namespace admtool

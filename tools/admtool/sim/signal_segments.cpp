@@ -1,0 +1,120 @@
+#include "sim/signal_segments.h"
+
+#include <samplerate.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+
+namespace admtool {
+namespace {
+
+constexpr int kConverter = SRC_SINC_MEDIUM_QUALITY;
+// The converter's response reaches about 46 input frames to either side
+// of an input frame (measured), stretched by the ratio when it narrows the
+// band; twice that and more is kept.
+constexpr double kReachFrames = 128.0;
+
+int64_t FloorTo(int64_t value, int64_t step) { return value >= 0 ? value / step * step : -((-value + step - 1) / step) * step; }
+int64_t CeilTo(int64_t value, int64_t step) { return -FloorTo(-value, step); }
+
+} // namespace
+
+std::optional<Segment> BurstSegments::Next()
+{
+    const std::vector<int64_t> &onsets = signal_.OnsetFrames();
+    if (next_burst_ == onsets.size()) {
+        return std::nullopt;
+    }
+    const int64_t first = onsets[next_burst_];
+    int64_t end = first + signal_.BurstFrames();
+    for (++next_burst_; next_burst_ < onsets.size() && onsets[next_burst_] < end; ++next_burst_) {
+        end = std::max(end, onsets[next_burst_] + signal_.BurstFrames());
+    }
+    std::vector<double> values(static_cast<size_t>(end - first));
+    signal_.Render(first, values.data(), values.size());
+    Segment segment{first, std::vector<float>(values.begin(), values.end())};
+    return segment;
+}
+
+ResampledSegments::ResampledSegments(std::unique_ptr<SegmentSource> upstream, int from_hz, int to_hz)
+    : upstream_(std::move(upstream)), ratio_(static_cast<double>(to_hz) / from_hz)
+{
+    const int common = std::gcd(from_hz, to_hz);
+    input_step_ = from_hz / common;
+    output_step_ = to_hz / common;
+    pad_frames_ = static_cast<int64_t>(std::ceil(kReachFrames * std::max(1.0, 1.0 / ratio_)));
+    if (src_is_valid_ratio(ratio_) == 0) {
+        throw std::invalid_argument("libsamplerate cannot convert " + std::to_string(from_hz) + " Hz to " +
+                                    std::to_string(to_hz) + " Hz");
+    }
+    lookahead_ = upstream_->Next();
+}
+
+std::optional<Segment> ResampledSegments::Next()
+{
+    if (!lookahead_) {
+        return std::nullopt;
+    }
+    // One stretch of input: this segment and every later one whose padding
+    // would overlap it.
+    std::vector<Segment> parts;
+    const int64_t window_first = std::max<int64_t>(0, FloorTo(lookahead_->first_frame - pad_frames_, input_step_));
+    int64_t window_end = CeilTo(lookahead_->EndFrame() + pad_frames_, input_step_);
+    parts.push_back(std::move(*lookahead_));
+    for (lookahead_ = upstream_->Next(); lookahead_ && lookahead_->first_frame - pad_frames_ < window_end;
+         lookahead_ = upstream_->Next()) {
+        window_end = CeilTo(lookahead_->EndFrame() + pad_frames_, input_step_);
+        parts.push_back(std::move(*lookahead_));
+    }
+    std::vector<float> input(static_cast<size_t>(window_end - window_first), 0.0f);
+    for (const Segment &part : parts) {
+        std::copy(part.samples.begin(), part.samples.end(), input.begin() + (part.first_frame - window_first));
+    }
+
+    Segment out;
+    out.first_frame = window_first / input_step_ * output_step_;
+    out.samples.assign(static_cast<size_t>((window_end - window_first) / input_step_ * output_step_), 0.0f);
+    SRC_DATA data{};
+    data.data_in = input.data();
+    data.input_frames = static_cast<long>(input.size());
+    data.data_out = out.samples.data();
+    data.output_frames = static_cast<long>(out.samples.size());
+    data.src_ratio = ratio_;
+    if (const int error = src_simple(&data, kConverter, 1); error != 0) {
+        throw std::runtime_error(std::string("libsamplerate: ") + src_strerror(error));
+    }
+    // Frames it did not produce lie in the padding: silence.
+    return out;
+}
+
+SegmentReader::SegmentReader(std::unique_ptr<SegmentSource> source) : source_(std::move(source))
+{
+    current_ = source_->Next();
+}
+
+bool SegmentReader::Pull(float *out, size_t frames)
+{
+    std::fill(out, out + frames, 0.0f);
+    const int64_t end = position_ + static_cast<int64_t>(frames);
+    bool sound = false;
+    while (current_ && current_->first_frame < end) {
+        const int64_t from = std::max(position_, current_->first_frame);
+        const int64_t to = std::min(end, current_->EndFrame());
+        if (from < to) {
+            std::copy(current_->samples.begin() + (from - current_->first_frame),
+                      current_->samples.begin() + (to - current_->first_frame), out + (from - position_));
+            sound = true;
+        }
+        if (current_->EndFrame() > end) {
+            break;
+        }
+        current_ = source_->Next();
+    }
+    position_ = end;
+    return sound;
+}
+
+} // namespace admtool
