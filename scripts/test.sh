@@ -19,6 +19,8 @@ for preset in release clang asan-ubsan tsan aarch64; do
     fi
   fi
 done
+scripts/install-check.sh
+scripts/package-check.sh
 scripts/static-analysis.sh
 scripts/valgrind.sh
 scripts/fuzz.sh
