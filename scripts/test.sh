@@ -21,6 +21,7 @@ for preset in release clang asan-ubsan tsan aarch64; do
 done
 scripts/install-check.sh
 scripts/package-check.sh
+scripts/abi-check.sh
 scripts/static-analysis.sh
 scripts/valgrind.sh
 scripts/fuzz.sh
