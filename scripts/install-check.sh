@@ -1,22 +1,16 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix and uses it the way a consumer
-# does: the README's C example through pkg-config, a C++ program through
-# find_package, and the same C++ program with the source tree as a
-# subdirectory. Each must log the enable line, exactly one detection line of
-# its stream and the disable line. Also checks what was installed: SONAME,
-# run paths, nothing pointing into the build tree, the version everywhere,
-# and which versions find_package accepts.
-# Uses the release preset's build, building it first.
+# Installs the release build into a temporary prefix and uses it the way a
+# consumer does: the README's C example through pkg-config, a C++ program
+# through find_package, and the same C++ program with the source tree as a
+# subdirectory. Each must log the enable line, exactly one detection line
+# of its stream and the disable line. Also checks what was installed:
+# SONAME, run paths, nothing pointing into the build tree, the version
+# everywhere, and which versions find_package accepts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 CHECK_NAME=install-check
-source scripts/check-failures.sh
-
-cmake --preset release >/dev/null
-cmake --build --preset release
-build=$repo/build/release
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+source scripts/release-check-common.sh
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -8,12 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CHECK_NAME=package-check
-source scripts/check-failures.sh
-
-cmake --preset release >/dev/null
-cmake --build --preset release
-build=$PWD/build/release
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+source scripts/release-check-common.sh
 deb_version=$version-1
 arch=$(dpkg --print-architecture)
 

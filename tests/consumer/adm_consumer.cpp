@@ -2,6 +2,7 @@
 // (format code 5) at 44.1 kHz in 10 ms buffers, a burst peaking at frame 147
 // of the sixth buffer, then silence. Prints the header's and the package's
 // versions and a detector's tag through the class interface.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
