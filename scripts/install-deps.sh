@@ -9,6 +9,7 @@ packages=(
   libcli11-dev libfmt-dev nlohmann-json3-dev libsndfile1-dev libsamplerate0-dev gnuplot-nox
   g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user googletest
   libclang-rt-14-dev valgrind clang-tidy cppcheck
+  abigail-tools dpkg-dev file
 )
 
 missing=()

@@ -65,6 +65,9 @@ for preset in release clang asan-ubsan tsan aarch64; do
     check "benchmark smoke run" bench_smoke "$preset"
   fi
 done
+check "install and consume" scripts/install-check.sh
+check "Debian packages" scripts/package-check.sh
+check "ABI" scripts/abi-check.sh
 check "static analysis" scripts/static-analysis.sh
 check "valgrind" scripts/valgrind.sh
 check "fuzz" scripts/fuzz.sh

@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include "vemoadm/vemo_adm_version.h"
+
 #if defined(__GNUC__)
 #define VEMO_ADM_EXPORT __attribute__((visibility("default")))
 #else

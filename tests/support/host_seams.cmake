@@ -3,7 +3,7 @@
 # stand-in's records. Included by tests/support and by tools/admtool,
 # whichever is configured first defines the target. An executable that
 # uses the clock must export clock_gettime from its dynamic symbol table
-# (LINKER:--export-dynamic-symbol=clock_gettime) so that the library's
+# (vemo_export_from_executable(target clock_gettime)) so that the library's
 # reference, bound at load time, reaches it before libc's.
 if(NOT TARGET vemo_host_seams)
   add_library(vemo_host_seams STATIC ${CMAKE_CURRENT_LIST_DIR}/fake_clock.cpp ${CMAKE_CURRENT_LIST_DIR}/log_capture.cpp)

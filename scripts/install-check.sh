@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Installs the release build into a temporary prefix and uses it the way a
+# consumer does: the README's C example through pkg-config, a C++ program
+# through find_package, and the same C++ program with the source tree as a
+# subdirectory. Each must log the enable line, exactly one detection line
+# of its stream and the disable line. Also checks what was installed:
+# SONAME, run paths, nothing pointing into the build tree, the version
+# everywhere, and which versions find_package accepts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+CHECK_NAME=install-check
+source scripts/release-check-common.sh
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(dirname "$(find "$prefix" -name libVemoADM.so)")
+
+# --- what was installed
+for f in include/vemoadm/vemo_adm.h include/vemoadm/audio_delay_measurement.h include/vemoadm/adm_pool.h \
+  include/vemoadm/vemo_adm_version.h bin/admtool; do
+  [ -f "$prefix/$f" ] || fail "$f not installed"
+done
+for f in libVemoADM.so libhilog.so libproperty.z.so libboundedprint.so libVemoAudioUtils.so \
+  pkgconfig/vemoadm.pc cmake/VemoADM/VemoADMConfig.cmake cmake/VemoADM/VemoADMConfigVersion.cmake; do
+  [ -f "$libdir/$f" ] || fail "${libdir#"$prefix"/}/$f not installed"
+done
+[ -L "$libdir/libVemoADM.so" ] && fail "libVemoADM.so is a symbolic link, hosts load the file by that name"
+soname=$(readelf -d "$libdir/libVemoADM.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libVemoADM.so ] || fail "SONAME is '$soname', not libVemoADM.so"
+
+# Run paths only relative to the binary itself; then an installed program
+# finds its libraries under any prefix without help.
+while IFS= read -r elf; do
+  runpath=$(readelf -d "$elf" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+  IFS=: read -ra entries <<<"$runpath"
+  for entry in "${entries[@]}"; do
+    case $entry in
+      '$ORIGIN' | '$ORIGIN/'*) ;;
+      *) fail "${elf#"$prefix"/} has run path entry '$entry'" ;;
+    esac
+  done
+done < <(find "$prefix" -type f \( -name '*.so' -o -path '*/bin/*' \))
+if grep -rlF "$build" "$prefix" >"$tmp/leaks"; then
+  fail "installed files name the build tree: $(tr '\n' ' ' <"$tmp/leaks")"
+fi
+header_version=$(sed -n 's/^#define VEMO_ADM_VERSION_STRING "\(.*\)"/\1/p' "$prefix/include/vemoadm/vemo_adm_version.h")
+[ "$header_version" = "$version" ] || fail "header version '$header_version', project $version"
+
+# --- running programs against the install
+printf 'audio.latencymeas.debug=1\n' >"$tmp/adm.properties"
+time_re='[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
+line_head="^[0-9]{4}-[0-9]{2}-[0-9]{2} $time_re [0-9]+ [0-9]+ I D002562/VemoADM: "
+# check_run NAME TAG OFFSET_MS PROGRAM...: runs PROGRAM with measurement on
+# and checks its log.
+check_run() {
+  local name=$1 tag=$2 offset=$3
+  shift 3
+  local log=$tmp/$name.log before=$check_failures rc=0
+  : >"$log"
+  ADM_PROPERTY_FILE=$tmp/adm.properties ADM_LOG_FILE=$log "$@" >"$tmp/$name.out" || rc=$?
+  [ "$rc" -eq 0 ] || fail "$name exited with $rc"
+  local detections
+  detections=$(grep -cE "${line_head}CheckAudioData: " "$log" || true)
+  [ "$detections" -eq 1 ] || fail "$name logged $detections detection lines, want 1"
+  grep -qE "${line_head}CheckAudioData: find latency measurement signal in $tag, Time=$time_re\+$offset\$" "$log" ||
+    fail "$name: no detection line for $tag at +$offset"
+  grep -qE "${line_head}enable AudioDelayMeasurement\$" "$log" || fail "$name: EnableADM logged nothing"
+  grep -qE "${line_head}disable AudioDelayMeasurement\$" "$log" || fail "$name: DisableADMByHandle did not switch off"
+  if [ "$check_failures" -ne "$before" ]; then
+    sed "s/^/  $name log: /" "$log" >&2
+  fi
+}
+
+# C through pkg-config: the README's example, which must be the tested file.
+readme_example=$(sed -n '/^```c$/,/^```$/p' README.md | sed '1d;$d')
+[ "$readme_example" = "$(cat tests/consumer/adm_example.c)" ] ||
+  fail "README's C example differs from tests/consumer/adm_example.c"
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+pc_version=$(pkg-config --modversion vemoadm)
+[ "$pc_version" = "$version" ] || fail "vemoadm.pc says $pc_version, project $version"
+# shellcheck disable=SC2046 # pkg-config prints one flag per word
+"${CC:-cc}" -std=c11 -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags vemoadm) \
+  tests/consumer/adm_example.c -o "$tmp/adm_example" $(pkg-config --libs vemoadm) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir vemoadm)"
+check_run c_pkg_config 'handle=13:render' '2\.00' "$tmp/adm_example"
+
+# C++ through find_package, then as a subdirectory of the consumer.
+cmake -S tests/consumer -B "$tmp/cpp" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
+cmake --build "$tmp/cpp" >/dev/null
+check_run cpp_find_package 'handle=21:hal' '3\.33' "$tmp/cpp/adm_consumer"
+grep -qx "header $version package $version tag handle=21:hal" "$tmp/cpp_find_package.out" ||
+  fail "C++ consumer printed '$(cat "$tmp/cpp_find_package.out")', want versions $version"
+
+cmake -S tests/consumer -B "$tmp/sub" -G Ninja -DVEMO_ADM_SOURCE_DIR="$repo" >/dev/null
+cmake --build "$tmp/sub" >/dev/null
+check_run cpp_subdirectory 'handle=21:hal' '3\.33' "$tmp/sub/adm_consumer"
+grep -qx "header $version package $version tag handle=21:hal" "$tmp/cpp_subdirectory.out" ||
+  fail "subdirectory consumer printed '$(cat "$tmp/cpp_subdirectory.out")', want versions $version"
+extra_targets=$(ninja -C "$tmp/sub" -t targets all | grep -oE '^[^:]*(admtool|adm_bench|_test|_replay)[^:/]*:' || true)
+[ -z "$extra_targets" ] || fail "as a subdirectory it builds tests, tools or benchmarks: $extra_targets"
+
+# --- versions find_package accepts: the same major.minor, patch at most ours
+IFS=. read -r major minor patch <<<"$version"
+version_rows=("$major.$minor found" "$version found" "$major.$minor.$((patch + 1)) refused"
+  "$major.$((minor + 1)) refused" "$((major + 1)).0 refused")
+[ "$minor" -gt 0 ] && version_rows+=("$major.$((minor - 1)) refused")
+for row in "${version_rows[@]}"; do
+  read -r wanted expect <<<"$row"
+  if cmake -S tests/consumer/find_version -B "$tmp/find-$wanted" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DVEMO_ADM_WANTED="$wanted" >/dev/null 2>&1; then
+    got=found
+  else
+    got=refused
+  fi
+  [ "$got" = "$expect" ] || fail "find_package(VemoADM $wanted) $got against $version, want $expect"
+done
+
+finish "installed $version; the C (pkg-config) and C++ (find_package, subdirectory) consumers logged their detections"
