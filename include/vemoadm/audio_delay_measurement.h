@@ -44,7 +44,11 @@ public:
     // Set-up steps. SetAgent runs them all and is what buffer analysis calls:
     // it returns 0 when the configuration is in force and -1 for an unknown
     // format code, in which case nothing is changed. An exact repeat of the
-    // stored configuration and byte count returns at once. The sample count
+    // stored configuration and byte count returns at once. A new byte count
+    // alone updates the counts and grows the working buffer, and detection
+    // runs on (a pending peak, the threshold and the report delay stay); a
+    // change of channels, rate or format re-reads the threshold parameter and
+    // discards a pending peak. The sample count
     // stops at 15360, the most an analysed buffer (at most 15360 bytes) holds,
     // so a larger byte count never sizes the working buffer beyond that.
     void SetAgentAudioConfig(const ADMAudioConfig &cfg);

@@ -94,6 +94,13 @@ int32_t AudioDelayMeasurement::SetAgent(const ADMAudioConfig &cfg, uint64_t byte
     // nothing is stored, and the next buffer is set up afresh instead of
     // passing as a repeat with a working buffer too small for it.
     GrowCache(cache, SamplesIn(bytes, width));
+    // Buffer sizes that vary by a frame or two are normal behind a resampler
+    // or a source slaved to another clock: only the counts follow them, so a
+    // burst spanning such buffers is still reported.
+    if (SameSetUp(cfg, config)) {
+        SetAgentBufferInfo(bytes, width);
+        return 0;
+    }
     SetAgentAudioConfig(cfg);
     SetAgentBufferInfo(bytes, width);
     SetAgentDetector();

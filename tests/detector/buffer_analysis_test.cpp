@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 #include "allocation_counter.h"
@@ -170,6 +171,88 @@ TEST(BufferAnalysisMemory, SteadyStreamAllocatesNothing)
     HiLogSetCapture(nullptr, nullptr, 0);
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(detections.load(), 2);  // the bursts were detected on the way
+}
+
+struct VaryingSizeCase {
+    const char *name;
+    std::vector<uint32_t> cycleBytes;  // buffer sizes, repeated in turn
+    ADMAudioConfig changeAtPeak;       // the buffer after each peak's carries this; format 0: none
+    bool reported;
+};
+
+class VaryingBufferSize : public testing::TestWithParam<VaryingSizeCase> {};
+
+// Bursts whose peaks fall on buffers of every size of the cycle, each
+// followed by quiet buffers until more than 100 ms have passed.
+TEST_P(VaryingBufferSize, ReportsEveryBurstWithItsOffset)
+{
+    const VaryingSizeCase &c = GetParam();
+    constexpr uint32_t kBursts = 12;
+    constexpr uint32_t kBuffersPerBurst = 16;
+    const ADMAudioConfig cfg = Pcm16(2, 48000);
+    vemo_test::FakeClock clock;
+    vemo_test::LogCapture log;
+    AudioDelayMeasurement adm("handle=5:resampled");
+    std::vector<std::string> expected;
+    uint32_t buffer = 0;
+    for (uint32_t burst = 0; burst < kBursts; ++burst) {
+        for (uint32_t i = 0; i < kBuffersPerBurst; ++i, ++buffer) {
+            const uint32_t bytes = c.cycleBytes[buffer % c.cycleBytes.size()];
+            vemo_test::Frames frames(bytes / 4 + 1, 2);
+            const bool peakHere = i == 2;
+            const uint32_t peakFrame = (burst * 37) % (bytes / 4);
+            if (peakHere) {
+                frames.Set(peakFrame, {static_cast<int16_t>(3000 + burst), -3000});
+            }
+            const bool changed = i == 3 && c.changeAtPeak.format != 0;
+            clock.Set(buffer, 0);
+            adm.CheckMockedPcmData(changed ? c.changeAtPeak : cfg, frames.samples.data(), bytes);
+            if (changed) {
+                adm.CheckMockedPcmData(cfg, frames.samples.data(), bytes);
+            }
+            if (peakHere && c.reported) {
+                char line[128] = {};
+                std::snprintf(line, sizeof(line),
+                              "CheckAudioData: find latency measurement signal in handle=5:resampled, "
+                              "Time=08:%02u:%02u.000+%.2f",
+                              buffer / 60, buffer % 60,
+                              static_cast<double>(static_cast<float>(peakFrame) * 1000.0f / 48000.0f));
+                expected.emplace_back(line);
+            }
+        }
+    }
+    EXPECT_EQ(log.Messages(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, VaryingBufferSize,
+    testing::Values(VaryingSizeCase{"OneFrameApart", {1920, 1924}, {}, true},
+                    VaryingSizeCase{"PartialFrames", {1920, 1922, 1923}, {}, true},
+                    VaryingSizeCase{"GrowingAndShrinking", {4, 1920, 7680, 1116, 15360}, {}, true},
+                    VaryingSizeCase{"ChannelsChangeDiscards", {1920, 1924}, {1, 48000, 1}, false},
+                    VaryingSizeCase{"RateChangeDiscards", {1920, 1924}, {2, 44100, 1}, false},
+                    VaryingSizeCase{"FormatChangeDiscards", {1920, 1924}, {2, 48000, 0x0D000000}, false}),
+    [](const testing::TestParamInfo<VaryingSizeCase> &param) { return param.param.name; });
+
+TEST(BufferAnalysisMemory, AlternatingSizesAllocateNothingOnceGrown)
+{
+    vemo_test::FakeClock clock;
+    vemo_test::LogCapture log;
+    AudioDelayMeasurement adm("handle=5:a-tag-longer-than-any-small-string-buffer");
+    g_conversions.clear();
+    g_conversions.reserve(128);
+    const vemo_test::Frames quiet(481, 2);
+    adm.CheckMockedPcmData(Pcm16(2, 48000), quiet.samples.data(), 1924);
+    uint64_t allocations = 0;
+    {
+        vemo_test::AllocationCounter counter;
+        for (int i = 0; i < 50; ++i) {
+            adm.CheckMockedPcmData(Pcm16(2, 48000), quiet.samples.data(), i % 2 == 0 ? 1920 : 1924);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(log.Messages().empty());
 }
 
 class EveryFormat : public testing::TestWithParam<int32_t> {};

@@ -90,18 +90,72 @@ TEST_F(SetUpWithPendingPeak, RepeatLeavesDetectionUndisturbed)
     EXPECT_EQ(adm.GetDetector().zeroThreshold, 5);
 }
 
-TEST_F(SetUpWithPendingPeak, NewBufferSizeRearmsButKeepsFrameCount)
+struct SizeChangeCase {
+    const char *name;
+    uint64_t bytes;
+    uint32_t frames;
+    size_t cacheValues;  // never below the 960 of the first set-up
+};
+
+class SetUpNewSize : public SetUpWithPendingPeak, public testing::WithParamInterface<SizeChangeCase> {};
+
+TEST_P(SetUpNewSize, FollowsTheCountsAndKeepsDetection)
 {
+    const SizeChangeCase &c = GetParam();
     ThresholdParameter threshold("50");
-    EXPECT_EQ(adm.SetAgent(cfg, burst.Bytes() / 2), 0);
+    EXPECT_EQ(adm.SetAgent(cfg, c.bytes), 0);
+    EXPECT_EQ(adm.GetBufferBytes(), c.bytes);
+    EXPECT_EQ(adm.GetSampleCount(), c.bytes / 2);
+    EXPECT_EQ(adm.GetFrameCount(), c.frames);
+    EXPECT_EQ(adm.GetCache().size(), c.cacheValues);
+    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 900);
+    EXPECT_EQ(adm.GetDetector().peakInfo.peakFrame, 100);
+    EXPECT_FALSE(adm.GetDetector().peakInfo.time.empty());
+    EXPECT_EQ(adm.GetDetector().framesAfterPeak, 379);
+    EXPECT_EQ(adm.GetDetector().zeroThreshold, 5);  // the parameter is not read again
+    EXPECT_EQ(adm.GetDetector().reportDelayFrames, 4800);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SetUpNewSize,
+                         testing::Values(SizeChangeCase{"Half", 960, 240, 960},
+                                         SizeChangeCase{"OneFrameMore", 1924, 481, 962},
+                                         SizeChangeCase{"PartialFrame", 1922, 480, 961},
+                                         SizeChangeCase{"Largest", 15360, 3840, 7680},
+                                         SizeChangeCase{"OneByte", 1, 0, 960}),
+                         [](const testing::TestParamInfo<SizeChangeCase> &param) { return param.param.name; });
+
+struct ConfigChangeCase {
+    const char *name;
+    ADMAudioConfig cfg;
+    int32_t reportDelayFrames;
+};
+
+class SetUpNewConfig : public SetUpWithPendingPeak, public testing::WithParamInterface<ConfigChangeCase> {};
+
+TEST_P(SetUpNewConfig, RearmsReadsTheThresholdAndKeepsFrameCount)
+{
+    const ConfigChangeCase &c = GetParam();
+    ThresholdParameter threshold("50");
+    EXPECT_EQ(adm.SetAgent(c.cfg, burst.Bytes()), 0);
     EXPECT_FALSE(adm.GetDetector().peakInfo.detected);
     EXPECT_EQ(adm.GetDetector().peakInfo.peak, INT16_MIN);
     EXPECT_EQ(adm.GetDetector().peakInfo.peakFrame, 0);
     EXPECT_EQ(adm.GetDetector().peakInfo.time, "");
     EXPECT_EQ(adm.GetDetector().framesAfterPeak, 379);
     EXPECT_EQ(adm.GetDetector().zeroThreshold, 50);
-    EXPECT_EQ(adm.GetFrameCount(), 240u);
+    EXPECT_EQ(adm.GetDetector().reportDelayFrames, c.reportDelayFrames);
+    EXPECT_EQ(adm.GetConfig().channels, c.cfg.channels);
+    EXPECT_EQ(adm.GetConfig().sampleRate, c.cfg.sampleRate);
+    EXPECT_EQ(adm.GetConfig().format, c.cfg.format);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, SetUpNewConfig,
+                         testing::Values(ConfigChangeCase{"Channels", {1, 48000, 1}, 4800},
+                                         ConfigChangeCase{"Rate", {2, 44100, 1}, 4400},
+                                         ConfigChangeCase{"FormatSameWidth", {2, 48000, 0x0D000000}, 4800},
+                                         ConfigChangeCase{"FormatWider", {2, 48000, 3}, 4800}),
+                         [](const testing::TestParamInfo<ConfigChangeCase> &param) { return param.param.name; });
 
 TEST_F(SetUpWithPendingPeak, RejectedFormatBetweenRepeatsDoesNotRearm)
 {
