@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "debug_parameter.h"
-#include "fake_clock.h"
-#include "log_capture.h"
 #include "probe_harness.h"
 
 namespace vemo_test {
@@ -22,17 +19,13 @@ struct DelayCase {
     uint32_t delayFrames;  // whole ms, so the logged difference is exact
 };
 
-class TwoProbes : public ::testing::TestWithParam<DelayCase> {};
+class TwoProbes : public ProbeTest, public ::testing::WithParamInterface<DelayCase> {};
 
 // Both probes get each buffer at the same instant, the second one's content
 // `delayFrames` later, as two stages of one stream with that much between.
 TEST_P(TwoProbes, LogEachBurstOnceApartByTheFramesBetweenThem)
 {
-    LoadAdmProbePlugin();
     const DelayCase &c = GetParam();
-    FakeClock clock;
-    LogCapture log;
-    DebugParameter on("1");
     ProbeHarness src(13, "src");
     ProbeHarness out(13, "out");
     const std::string caps = RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2);
@@ -44,14 +37,14 @@ TEST_P(TwoProbes, LogEachBurstOnceApartByTheFramesBetweenThem)
     const int64_t buffers = (peaks.back() + c.delayFrames + kRateHz / 5) / kBufferFrames + 2;
     for (int64_t k = 0; k < buffers; ++k) {
         const int64_t first = k * kBufferFrames;
-        SetStreamTime(clock, first, kRateHz);
+        SetStreamTime(clock_, first, kRateHz);
         ASSERT_EQ(src.Push(Encode(GST_AUDIO_FORMAT_S16LE, BurstSignal(first, kBufferFrames, 2, peaks))), GST_FLOW_OK);
         ASSERT_EQ(out.Push(Encode(GST_AUDIO_FORMAT_S16LE,
                                   BurstSignal(first - c.delayFrames, kBufferFrames, 2, peaks))),
                   GST_FLOW_OK);
     }
-    const auto srcMs = DetectionTimesMs(log.Messages(), "handle=13:src");
-    const auto outMs = DetectionTimesMs(log.Messages(), "handle=13:out");
+    const auto srcMs = DetectionTimesMs(log_.Messages(), "handle=13:src");
+    const auto outMs = DetectionTimesMs(log_.Messages(), "handle=13:out");
     ASSERT_EQ(srcMs.size(), peaks.size());
     ASSERT_EQ(outMs.size(), peaks.size());
     for (size_t i = 0; i < peaks.size(); ++i) {
@@ -75,24 +68,20 @@ struct ChunkCase {
     size_t splitAtByte;      // 0: one memory block; else where the second begins
 };
 
-class LargeBuffer : public ::testing::TestWithParam<ChunkCase> {};
+class LargeBuffer : public ProbeTest, public ::testing::WithParamInterface<ChunkCase> {};
 
 // Buffers over the library's 15360 bytes go as chunks of whole frames; the
 // burst is still found, at its offset inside its chunk.
 TEST_P(LargeBuffer, IsMeasuredInChunksOfWholeFrames)
 {
-    LoadAdmProbePlugin();
     const ChunkCase &c = GetParam();
-    FakeClock clock;
-    LogCapture log;
-    DebugParameter on("1");
     ProbeHarness probe(4, "hal");
     probe.SetCaps(RawCaps(c.format, kRateHz, c.channels));
 
     const int64_t peak = 2 * int64_t{c.bufferFrames} + c.peakInBuffer;
     for (uint32_t k = 0; k < 8; ++k) {
         const int64_t first = int64_t{k} * c.bufferFrames;
-        SetStreamTime(clock, first, kRateHz);
+        SetStreamTime(clock_, first, kRateHz);
         const auto bytes = Encode(c.format, BurstSignal(first, c.bufferFrames, c.channels, {peak}));
         GstBuffer *buffer = gst_buffer_new();
         const size_t split = c.splitAtByte == 0 ? bytes.size() : c.splitAtByte;
@@ -107,7 +96,7 @@ TEST_P(LargeBuffer, IsMeasuredInChunksOfWholeFrames)
         ASSERT_EQ(gst_harness_push(probe.Harness(), buffer), GST_FLOW_OK);
         gst_buffer_unref(gst_harness_pull(probe.Harness()));
     }
-    const auto times = DetectionTimesMs(log.Messages(), "handle=4:hal");
+    const auto times = DetectionTimesMs(log_.Messages(), "handle=4:hal");
     ASSERT_EQ(times.size(), 1u);
     EXPECT_NEAR(times[0], PrintedMsOfDay(2 * int64_t{c.bufferFrames}, kRateHz) + c.peakInChunk * 1000.0 / kRateHz,
                 0.006);
@@ -128,14 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkCase{"blocks_inside_a_frame", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 160, 10001}),
     [](const auto &row) { return std::string(row.param.name); });
 
+class VaryingBufferSize : public ProbeTest {};
+
 // After a resampler buffers differ by a frame from one to the next; every
 // burst is still reported, dated by the buffer that held its peak.
-TEST(VaryingBufferSize, ReportsEveryBurst)
+TEST_F(VaryingBufferSize, ReportsEveryBurst)
 {
-    LoadAdmProbePlugin();
-    FakeClock clock;
-    LogCapture log;
-    DebugParameter on("1");
     ProbeHarness probe(21, "resampled");
     probe.SetCaps(RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2));
 
@@ -144,7 +131,7 @@ TEST(VaryingBufferSize, ReportsEveryBurst)
     int64_t first = 0;
     for (uint32_t k = 0; first < peaks.back() + kRateHz / 4; ++k) {
         const uint32_t frames = k % 2 == 0 ? 1114 : 1115;
-        SetStreamTime(clock, first, kRateHz);
+        SetStreamTime(clock_, first, kRateHz);
         ASSERT_EQ(probe.Push(Encode(GST_AUDIO_FORMAT_S16LE, BurstSignal(first, frames, 2, peaks))), GST_FLOW_OK);
         for (const int64_t peak : peaks) {
             if (peak >= first && peak < first + frames) {
@@ -153,7 +140,7 @@ TEST(VaryingBufferSize, ReportsEveryBurst)
         }
         first += frames;
     }
-    const auto times = DetectionTimesMs(log.Messages(), "handle=21:resampled");
+    const auto times = DetectionTimesMs(log_.Messages(), "handle=21:resampled");
     ASSERT_EQ(times.size(), expectedMs.size());
     for (size_t i = 0; i < times.size(); ++i) {
         EXPECT_NEAR(times[i], expectedMs[i], 0.006) << "burst " << i;

@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "debug_parameter.h"
-#include "fake_clock.h"
-#include "log_capture.h"
 #include "probe_harness.h"
 
 namespace vemo_test {
@@ -49,6 +47,23 @@ std::vector<std::string> Since(const std::vector<std::string> &messages, size_t 
     return {messages.begin() + static_cast<std::ptrdiff_t>(std::min(from, messages.size())), messages.end()};
 }
 
+// A running probe of another stream keeps measurement on, so whatever the
+// probe under test calls shows in the log.
+class BesideAnotherStream : public ProbeTest {
+protected:
+    void SetUp() override
+    {
+        ProbeTest::SetUp();
+        other_ = std::make_unique<ProbeHarness>(kOtherHandle, "other");
+        other_->SetCaps(Caps());
+        PushBuffers(*other_, clock_, 0, 1, {});
+    }
+    void TearDown() override { other_.reset(); }
+
+    static constexpr int32_t kOtherHandle = 9;
+    std::unique_ptr<ProbeHarness> other_;
+};
+
 struct SwitchCase {
     const char *name;
     bool enabledAtStart;
@@ -58,33 +73,25 @@ struct SwitchCase {
     bool stopEndsTheHandle;  // the probe joined, so stopping it removes handle 1
 };
 
-class EnabledProperty : public ::testing::TestWithParam<SwitchCase> {};
+class EnabledProperty : public BesideAnotherStream, public ::testing::WithParamInterface<SwitchCase> {};
 
-// Another probe keeps measurement on, so a call of this one would show.
 TEST_P(EnabledProperty, FalseMakesAPlainPassthroughThatCallsNothing)
 {
-    LoadAdmProbePlugin();
     const SwitchCase &c = GetParam();
-    FakeClock clock;
-    LogCapture log;
-    DebugParameter on("1");
-    ProbeHarness other(2, "other");
-    other.SetCaps(Caps());
-    PushBuffers(other, clock, 0, 1, {});
     ProbeHarness probe(1, "probe", c.enabledAtStart);
     probe.SetCaps(Caps());
     const std::vector<int64_t> peaks = {PeakIn(5), PeakIn(30)};
-    PushBuffers(probe, clock, 0, 25, peaks);
+    PushBuffers(probe, clock_, 0, 25, peaks);
     if (c.switchAfterFirstBurst) {
         g_object_set(probe.Element(), "enabled", !c.enabledAtStart, nullptr);
     }
-    PushBuffers(probe, clock, 25, 25, peaks);
-    EXPECT_EQ(DetectionTimesMs(log.Messages(), "handle=1:probe").size(), c.lines);
-    EXPECT_EQ(CountOf(log.Messages(), kEnabled), c.enableLines);
+    PushBuffers(probe, clock_, 25, 25, peaks);
+    EXPECT_EQ(DetectionTimesMs(log_.Messages(), "handle=1:probe").size(), c.lines);
+    EXPECT_EQ(CountOf(log_.Messages(), kEnabled), c.enableLines);
 
-    const size_t before = log.Messages().size();
+    const size_t before = log_.Messages().size();
     probe.Stop();
-    const auto stopped = Since(log.Messages(), before);
+    const auto stopped = Since(log_.Messages(), before);
     if (c.stopEndsTheHandle) {
         EXPECT_EQ(stopped, kEndsHandle1);
     } else {
@@ -100,74 +107,57 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"switched_on", false, true, 1, 2, true}),
     [](const auto &row) { return std::string(row.param.name); });
 
-TEST(Stopping, TheOnlyProbeRemovesItsDetectorAndSwitchesOff)
+class Stopping : public ProbeTest {};
+
+TEST_F(Stopping, TheOnlyProbeRemovesItsDetectorAndSwitchesOff)
 {
-    LoadAdmProbePlugin();
-    FakeClock clock;
-    LogCapture log;
-    DebugParameter on("1");
     ProbeHarness probe(1, "render");
     probe.SetCaps(Caps());
-    PushBuffers(probe, clock, 0, 2, {});
+    PushBuffers(probe, clock_, 0, 2, {});
     probe.Stop();
-    EXPECT_EQ(log.Messages(), (std::vector<std::string>{kEnabled, kDisabled}));
+    EXPECT_EQ(log_.Messages(), (std::vector<std::string>{kEnabled, kDisabled}));
 }
 
 // Probes of one io handle are the stages of one stream: the stream ends
 // with the last of them.
-TEST(Stopping, ProbesSharingAHandleEndItWithTheLastOne)
+TEST_F(BesideAnotherStream, ProbesSharingAHandleEndItWithTheLastOne)
 {
-    LoadAdmProbePlugin();
-    FakeClock clock;
-    LogCapture log;
-    DebugParameter on("1");
-    ProbeHarness other(8, "other");
-    other.SetCaps(Caps());
-    PushBuffers(other, clock, 0, 1, {});
     ProbeHarness a(7, "a");
     ProbeHarness b(7, "b");
     a.SetCaps(Caps());
     b.SetCaps(Caps());
-    PushBuffers(a, clock, 0, 2, {});
-    PushBuffers(b, clock, 0, 2, {});
-    const size_t before = log.Messages().size();
+    PushBuffers(a, clock_, 0, 2, {});
+    PushBuffers(b, clock_, 0, 2, {});
+    const size_t before = log_.Messages().size();
     a.Stop();
-    EXPECT_TRUE(Since(log.Messages(), before).empty());
-    PushBuffers(b, clock, 2, 20, {PeakIn(3)});
-    EXPECT_EQ(DetectionTimesMs(log.Messages(), "handle=7:b").size(), 1u);
-    const size_t beforeLast = log.Messages().size();
+    EXPECT_TRUE(Since(log_.Messages(), before).empty());
+    PushBuffers(b, clock_, 2, 20, {PeakIn(3)});
+    EXPECT_EQ(DetectionTimesMs(log_.Messages(), "handle=7:b").size(), 1u);
+    const size_t beforeLast = log_.Messages().size();
     b.Stop();
-    EXPECT_EQ(Since(log.Messages(), beforeLast),
+    EXPECT_EQ(Since(log_.Messages(), beforeLast),
               (std::vector<std::string>{"disable AudioDelayMeasurement in io_handle=7;count=2", kEnabled}));
 }
 
 // The library switches itself off with its last detector. A probe of another
 // stream that started but has no detector yet still measures afterwards.
-TEST(Stopping, LeavesTheOtherStreamsMeasuring)
+TEST_F(Stopping, LeavesTheOtherStreamsMeasuring)
 {
-    LoadAdmProbePlugin();
-    FakeClock clock;
-    LogCapture log;
-    DebugParameter on("1");
     ProbeHarness first(1, "render");
     ProbeHarness second(2, "render");
     first.SetCaps(Caps());
     second.SetCaps(Caps());
-    PushBuffers(first, clock, 0, 2, {});
+    PushBuffers(first, clock_, 0, 2, {});
     first.Stop();
-    PushBuffers(second, clock, 0, 20, {PeakIn(5)});
-    EXPECT_EQ(DetectionTimesMs(log.Messages(), "handle=2:render").size(), 1u);
+    PushBuffers(second, clock_, 0, 20, {PeakIn(5)});
+    EXPECT_EQ(DetectionTimesMs(log_.Messages(), "handle=2:render").size(), 1u);
 }
 
-TEST(Stopping, AndPlayingAgainMeasuresAgain)
+TEST_F(Stopping, AndPlayingAgainMeasuresAgain)
 {
-    LoadAdmProbePlugin();
-    FakeClock clock;
-    LogCapture log;
-    DebugParameter on("1");
     ProbeHarness probe(1, "render");
     probe.SetCaps(Caps());
-    PushBuffers(probe, clock, 0, 20, {PeakIn(5)});
+    PushBuffers(probe, clock_, 0, 20, {PeakIn(5)});
     ASSERT_EQ(gst_element_set_state(probe.Element(), GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
     ASSERT_EQ(gst_element_set_state(probe.Element(), GST_STATE_PLAYING), GST_STATE_CHANGE_SUCCESS);
     gst_harness_push_event(probe.Harness(), gst_event_new_stream_start("again"));
@@ -175,71 +165,46 @@ TEST(Stopping, AndPlayingAgainMeasuresAgain)
     GstSegment segment;
     gst_segment_init(&segment, GST_FORMAT_TIME);
     gst_harness_push_event(probe.Harness(), gst_event_new_segment(&segment));
-    PushBuffers(probe, clock, 20, 20, {PeakIn(25)});
-    EXPECT_EQ(DetectionTimesMs(log.Messages(), "handle=1:render").size(), 2u);
-    EXPECT_EQ(CountOf(log.Messages(), kEnabled), 2u);
-    EXPECT_EQ(CountOf(log.Messages(), kDisabled), 1u);
+    PushBuffers(probe, clock_, 20, 20, {PeakIn(25)});
+    EXPECT_EQ(DetectionTimesMs(log_.Messages(), "handle=1:render").size(), 2u);
+    EXPECT_EQ(CountOf(log_.Messages(), kEnabled), 2u);
+    EXPECT_EQ(CountOf(log_.Messages(), kDisabled), 1u);
 }
 
 struct ChangeCase {
     const char *name;
     const char *property;
-    GValue (*value)();
+    const char *value;
     const char *tagAfter;
     std::vector<std::string> stopLines;
 };
 
-GValue Handle3()
-{
-    GValue v = G_VALUE_INIT;
-    g_value_init(&v, G_TYPE_INT);
-    g_value_set_int(&v, 3);
-    return v;
-}
-
-GValue StageMixer()
-{
-    GValue v = G_VALUE_INIT;
-    g_value_init(&v, G_TYPE_STRING);
-    g_value_set_string(&v, "mixer");
-    return v;
-}
-
-class ChangeWhilePlaying : public ::testing::TestWithParam<ChangeCase> {};
+class ChangeWhilePlaying : public BesideAnotherStream, public ::testing::WithParamInterface<ChangeCase> {};
 
 // The next buffer goes to the new pair; the old pair's detector stays until
 // the element stops.
 TEST_P(ChangeWhilePlaying, AppliesFromTheNextBufferAndRemovesAtStop)
 {
-    LoadAdmProbePlugin();
     const ChangeCase &c = GetParam();
-    FakeClock clock;
-    LogCapture log;
-    DebugParameter on("1");
-    ProbeHarness other(9, "other");
-    other.SetCaps(Caps());
-    PushBuffers(other, clock, 0, 1, {});
     ProbeHarness probe(1, "render");
     probe.SetCaps(Caps());
     const std::vector<int64_t> peaks = {PeakIn(5), PeakIn(30)};
-    PushBuffers(probe, clock, 0, 25, peaks);
-    GValue value = c.value();
-    g_object_set_property(G_OBJECT(probe.Element()), c.property, &value);
-    g_value_unset(&value);
-    PushBuffers(probe, clock, 25, 25, peaks);
-    EXPECT_EQ(DetectionTimesMs(log.Messages(), "handle=1:render").size(), 1u);
-    EXPECT_EQ(DetectionTimesMs(log.Messages(), c.tagAfter).size(), 1u);
-    const size_t before = log.Messages().size();
+    PushBuffers(probe, clock_, 0, 25, peaks);
+    gst_util_set_object_arg(G_OBJECT(probe.Element()), c.property, c.value);
+    PushBuffers(probe, clock_, 25, 25, peaks);
+    EXPECT_EQ(DetectionTimesMs(log_.Messages(), "handle=1:render").size(), 1u);
+    EXPECT_EQ(DetectionTimesMs(log_.Messages(), c.tagAfter).size(), 1u);
+    const size_t before = log_.Messages().size();
     probe.Stop();
-    EXPECT_EQ(Since(log.Messages(), before), c.stopLines);
+    EXPECT_EQ(Since(log_.Messages(), before), c.stopLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Properties, ChangeWhilePlaying,
-    ::testing::Values(ChangeCase{"io_handle", "io-handle", Handle3, "handle=3:render",
+    ::testing::Values(ChangeCase{"io_handle", "io-handle", "3", "handle=3:render",
                                  {"disable AudioDelayMeasurement in io_handle=1;count=1",
                                   "disable AudioDelayMeasurement in io_handle=3;count=1", kEnabled}},
-                      ChangeCase{"stage", "stage", StageMixer, "handle=1:mixer",
+                      ChangeCase{"stage", "stage", "mixer", "handle=1:mixer",
                                  {"disable AudioDelayMeasurement in io_handle=1;count=2", kEnabled}}),
     [](const auto &row) { return std::string(row.param.name); });
 

@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "debug_parameter.h"
-#include "fake_clock.h"
-#include "log_capture.h"
 #include "probe_harness.h"
 
 namespace vemo_test {
@@ -22,24 +19,20 @@ struct FormatCase {
     uint32_t channels;
 };
 
-class AcceptedFormat : public ::testing::TestWithParam<FormatCase> {};
+class AcceptedFormat : public ProbeTest, public ::testing::WithParamInterface<FormatCase> {};
 
 // The same buffer comes out, byte for byte, and the library reads the
 // samples as GStreamer means them: the burst is found where it is.
 TEST_P(AcceptedFormat, PassesTheVeryBufferUnchangedAndIsMeasured)
 {
-    LoadAdmProbePlugin();
     const FormatCase &c = GetParam();
-    FakeClock clock;
-    LogCapture log;
-    DebugParameter on("1");
     ProbeHarness probe(5, "render");
     probe.SetCaps(RawCaps(c.format, c.rateHz, c.channels));
 
     const uint32_t frames = c.rateHz / 100;  // 10 ms
     const int64_t peakFrame = 3 * frames + frames / 3;
     for (uint32_t k = 0; k < 20; ++k) {
-        SetStreamTime(clock, int64_t{k} * frames, c.rateHz);
+        SetStreamTime(clock_, int64_t{k} * frames, c.rateHz);
         const auto bytes = Encode(c.format, BurstSignal(int64_t{k} * frames, frames, c.channels, {peakFrame}));
         GstBuffer *in = gst_buffer_new_memdup(bytes.data(), bytes.size());
         GST_BUFFER_PTS(in) = k * 10 * GST_MSECOND;
@@ -57,7 +50,7 @@ TEST_P(AcceptedFormat, PassesTheVeryBufferUnchangedAndIsMeasured)
         gst_buffer_unref(out);
         gst_buffer_unref(in);
     }
-    const auto times = DetectionTimesMs(log.Messages(), "handle=5:render");
+    const auto times = DetectionTimesMs(log_.Messages(), "handle=5:render");
     ASSERT_EQ(times.size(), 1u);
     EXPECT_NEAR(times[0], PrintedMsOfDay(3 * frames, c.rateHz) + (frames / 3) * 1000.0 / c.rateHz, 0.006);
 }
@@ -86,13 +79,10 @@ std::string WarningText(GstBus *bus)
 
 const char kNamesTheFormats[] = "admprobe takes interleaved audio/x-raw in S16LE, U8, S32LE, F32LE or S24LE only";
 
-class RefusedCaps : public ::testing::TestWithParam<const char *> {};
+class RefusedCaps : public ProbeTest, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(RefusedCaps, FailNegotiationNamingTheFormatsTaken)
 {
-    LoadAdmProbePlugin();
-    LogCapture log;
-    DebugParameter on("1");
     ProbeHarness probe(1, "render");
     GstBus *bus = gst_bus_new();
     gst_element_set_bus(probe.Element(), bus);

@@ -4,18 +4,32 @@
 
 #include <gst/audio/audio.h>
 #include <gst/check/gstharness.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "debug_parameter.h"
 #include "fake_clock.h"
+#include "log_capture.h"
 
 namespace vemo_test {
 
 // Initialises GStreamer once, with a registry of the build's own, and loads
 // the plugin from the build tree.
 void LoadAdmProbePlugin();
+
+// A test with the plugin loaded, measurement switched on for the probes it
+// starts, the fake clock installed and the log captured.
+class ProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override { LoadAdmProbePlugin(); }
+
+    FakeClock clock_;
+    LogCapture log_;
+    DebugParameter on_{"1"};
+};
 
 // An element running in a harness: started on construction with its
 // properties, stopped on destruction or Stop().
