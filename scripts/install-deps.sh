@@ -10,6 +10,8 @@ packages=(
   g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user googletest
   libclang-rt-14-dev valgrind clang-tidy cppcheck
   abigail-tools dpkg-dev file
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
 )
 
 missing=()

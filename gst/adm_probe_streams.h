@@ -1,0 +1,29 @@
+/* The io handles that the running probes of this process feed.
+ *
+ * The library removes every detector of an io handle at once and switches
+ * itself off when its last detector is gone. Probes sharing a handle are the
+ * stages of one stream, so a probe that stops ends its handles only when no
+ * other running probe feeds them, and switches measurement back on when
+ * other probes still run (possibly of another pipeline) whose detectors the
+ * removal may have left without a switched-on library. */
+#ifndef ADM_PROBE_STREAMS_H
+#define ADM_PROBE_STREAMS_H
+
+#include <glib.h>
+
+G_BEGIN_DECLS
+
+/* Notes that `probe` feeds `io_handle`. The probe's first handle since it
+ * last left switches measurement on (EnableADM). Takes a mutex, may allocate
+ * and log: called when a probe starts or its handle or switch changed, never
+ * per buffer. */
+void adm_probe_streams_join(gconstpointer probe, gint32 io_handle);
+
+/* Forgets every handle of `probe`, removes the detectors of those no other
+ * probe feeds (DisableADMByHandle) and, if that left other probes running,
+ * switches measurement on again. Does nothing for a probe that never joined. */
+void adm_probe_streams_leave(gconstpointer probe);
+
+G_END_DECLS
+
+#endif

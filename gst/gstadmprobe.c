@@ -1,0 +1,337 @@
+#include "gstadmprobe.h"
+
+#include <gst/audio/audio.h>
+
+#include "adm_probe_format.h"
+#include "adm_probe_streams.h"
+#include "vemoadm/vemo_adm.h"
+
+GST_DEBUG_CATEGORY_STATIC(adm_probe_debug);
+#define GST_CAT_DEFAULT adm_probe_debug
+
+/* The largest buffer the library analyses; longer buffers go in chunks. */
+#define ADM_PROBE_MAX_BUFFER_BYTES 15360
+
+struct _GstAdmProbe {
+    GstBaseTransform parent;
+
+    /* Properties. Set from any thread; the streaming thread takes them up at
+     * its next buffer once `settings_changed` says so. */
+    gint io_handle;        /* atomic */
+    gint enabled;          /* atomic boolean */
+    gchar *stage;          /* null: the element's name; guarded by the object lock */
+    gpointer next_stage;   /* atomic: an owned copy of the stage to use from the next buffer */
+    gint settings_changed; /* atomic boolean */
+    gint refusal_posted;   /* atomic boolean: refused caps were named since start */
+
+    /* The streaming side: set up by start() and set_caps(), used by the
+     * streaming thread, released by stop(). */
+    gchar *active_stage;
+    gint32 active_handle;
+    gboolean active_enabled;
+    gboolean joined; /* active_handle is noted among the streams */
+    ADMAudioConfig config;
+    gsize frame_bytes;
+    gsize chunk_bytes; /* largest whole-frame chunk the library takes; 0: none fits */
+};
+
+enum { PROP_0, PROP_IO_HANDLE, PROP_STAGE, PROP_ENABLED };
+
+#define ADM_PROBE_CAPS GST_AUDIO_CAPS_MAKE(ADM_PROBE_FORMATS) ", layout = (string) interleaved"
+
+static GstStaticPadTemplate sink_template =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(ADM_PROBE_CAPS));
+static GstStaticPadTemplate src_template =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(ADM_PROBE_CAPS));
+
+G_DEFINE_TYPE(GstAdmProbe, gst_adm_probe, GST_TYPE_BASE_TRANSFORM)
+
+static gchar *effective_stage_locked(GstAdmProbe *self)
+{
+    return g_strdup(self->stage != NULL ? self->stage : GST_OBJECT_NAME(self));
+}
+
+static void publish_stage(GstAdmProbe *self, gchar *stage)
+{
+    g_free(g_atomic_pointer_exchange(&self->next_stage, stage));
+    g_atomic_int_set(&self->settings_changed, TRUE);
+}
+
+/* Streaming side: what the properties say from now on. */
+static void take_settings(GstAdmProbe *self)
+{
+    g_atomic_int_set(&self->settings_changed, FALSE);
+    gchar *stage = g_atomic_pointer_exchange(&self->next_stage, NULL);
+    if (stage != NULL) {
+        g_free(self->active_stage);
+        self->active_stage = stage;
+    }
+    const gint32 handle = g_atomic_int_get(&self->io_handle);
+    if (handle != self->active_handle) {
+        self->active_handle = handle;
+        self->joined = FALSE;
+    }
+    self->active_enabled = g_atomic_int_get(&self->enabled);
+    if (self->active_enabled && !self->joined) {
+        adm_probe_streams_join(self, handle);
+        self->joined = TRUE;
+    }
+}
+
+static void gst_adm_probe_set_property(GObject *object, guint prop_id, const GValue *value, GParamSpec *pspec)
+{
+    GstAdmProbe *self = GST_ADM_PROBE(object);
+    switch (prop_id) {
+    case PROP_IO_HANDLE:
+        g_atomic_int_set(&self->io_handle, g_value_get_int(value));
+        g_atomic_int_set(&self->settings_changed, TRUE);
+        break;
+    case PROP_ENABLED:
+        g_atomic_int_set(&self->enabled, g_value_get_boolean(value));
+        g_atomic_int_set(&self->settings_changed, TRUE);
+        break;
+    case PROP_STAGE: {
+        GST_OBJECT_LOCK(self);
+        g_free(self->stage);
+        self->stage = g_value_dup_string(value);
+        gchar *stage = effective_stage_locked(self);
+        GST_OBJECT_UNLOCK(self);
+        publish_stage(self, stage);
+        break;
+    }
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        break;
+    }
+}
+
+static void gst_adm_probe_get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *pspec)
+{
+    GstAdmProbe *self = GST_ADM_PROBE(object);
+    switch (prop_id) {
+    case PROP_IO_HANDLE:
+        g_value_set_int(value, g_atomic_int_get(&self->io_handle));
+        break;
+    case PROP_ENABLED:
+        g_value_set_boolean(value, g_atomic_int_get(&self->enabled));
+        break;
+    case PROP_STAGE:
+        GST_OBJECT_LOCK(self);
+        g_value_take_string(value, effective_stage_locked(self));
+        GST_OBJECT_UNLOCK(self);
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        break;
+    }
+}
+
+static gboolean gst_adm_probe_start(GstBaseTransform *trans)
+{
+    GstAdmProbe *self = GST_ADM_PROBE(trans);
+    GST_OBJECT_LOCK(self);
+    gchar *stage = effective_stage_locked(self);
+    GST_OBJECT_UNLOCK(self);
+    publish_stage(self, stage);
+    self->active_handle = g_atomic_int_get(&self->io_handle);
+    self->joined = FALSE;
+    g_atomic_int_set(&self->refusal_posted, FALSE);
+    take_settings(self);
+    return TRUE;
+}
+
+static gboolean gst_adm_probe_stop(GstBaseTransform *trans)
+{
+    GstAdmProbe *self = GST_ADM_PROBE(trans);
+    adm_probe_streams_leave(self);
+    self->joined = FALSE;
+    self->chunk_bytes = 0;
+    g_clear_pointer(&self->active_stage, g_free);
+    return TRUE;
+}
+
+/* Raw audio that the pad templates leave out, as opposed to another media
+ * type, which needs no explanation. */
+static gboolean is_raw_audio(const GstCaps *caps)
+{
+    if (caps == NULL || gst_caps_is_any(caps) || gst_caps_is_empty(caps)) {
+        return FALSE;
+    }
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        if (!gst_structure_has_name(gst_caps_get_structure(caps, i), "audio/x-raw")) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+/* Refused caps fail in the peer that offered them, with a message that does
+ * not say why; this one names what the element takes. */
+static void post_refusal(GstAdmProbe *self, const GstCaps *offered)
+{
+    if (!is_raw_audio(offered) || !g_atomic_int_compare_and_exchange(&self->refusal_posted, FALSE, TRUE)) {
+        return;
+    }
+    gchar *text = gst_caps_to_string(offered);
+    GST_ELEMENT_WARNING(self, CORE, NEGOTIATION,
+                        ("admprobe takes interleaved audio/x-raw in " ADM_PROBE_FORMATS_TEXT " only"),
+                        ("refused %s", text));
+    g_free(text);
+}
+
+static gboolean gst_adm_probe_accept_caps(GstBaseTransform *trans, GstPadDirection direction, GstCaps *caps)
+{
+    const gboolean accepted =
+        GST_BASE_TRANSFORM_CLASS(gst_adm_probe_parent_class)->accept_caps(trans, direction, caps);
+    if (!accepted && direction == GST_PAD_SINK) {
+        post_refusal(GST_ADM_PROBE(trans), caps);
+    }
+    return accepted;
+}
+
+/* Read from the caps themselves: GstAudioInfo would want channel positions
+ * for more than two channels, and the library needs none. */
+static gboolean gst_adm_probe_set_caps(GstBaseTransform *trans, GstCaps *incaps, GstCaps *outcaps)
+{
+    (void)outcaps; /* the same caps: the element is passthrough */
+    GstAdmProbe *self = GST_ADM_PROBE(trans);
+    const GstStructure *s = gst_caps_get_structure(incaps, 0);
+    const GstAudioFormat format = gst_audio_format_from_string(gst_structure_get_string(s, "format"));
+    gint rate = 0;
+    gint channels = 0;
+    const gint32 code = adm_probe_format_code(format);
+    if (code < 0 || !gst_structure_get_int(s, "rate", &rate) || !gst_structure_get_int(s, "channels", &channels)) {
+        return FALSE;
+    }
+    self->config.channels = (guint64)channels;
+    self->config.sampleRate = (guint64)rate;
+    self->config.format = code;
+    self->frame_bytes = (gsize)channels * (gsize)GST_AUDIO_FORMAT_INFO_WIDTH(gst_audio_format_get_info(format)) / 8;
+    self->chunk_bytes = ADM_PROBE_MAX_BUFFER_BYTES / self->frame_bytes * self->frame_bytes;
+    if (self->chunk_bytes == 0) {
+        GST_ELEMENT_WARNING(self, STREAM, FORMAT, ("frames too large to measure"),
+                            ("one frame holds %" G_GSIZE_FORMAT " bytes, more than the %d the library takes; "
+                             "buffers pass unmeasured",
+                             self->frame_bytes, ADM_PROBE_MAX_BUFFER_BYTES));
+    }
+    return TRUE;
+}
+
+/* Whole frames only, in chunks the library takes: a trailing part of a frame
+ * would shift every frame after it. */
+static void measure(GstAdmProbe *self, const guint8 *data, gsize size)
+{
+    gsize left = size - size % self->frame_bytes;
+    while (left > 0) {
+        const gsize chunk = MIN(left, self->chunk_bytes);
+        ADMDetect(self->active_handle, self->active_stage, &self->config, data, chunk);
+        data += chunk;
+        left -= chunk;
+    }
+}
+
+static gboolean memories_hold_whole_frames(GstBuffer *buffer, gsize frame_bytes)
+{
+    const guint n = gst_buffer_n_memory(buffer);
+    for (guint i = 0; i < n; ++i) {
+        if (gst_buffer_peek_memory(buffer, i)->size % frame_bytes != 0) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+static GstFlowReturn gst_adm_probe_transform_ip(GstBaseTransform *trans, GstBuffer *buffer)
+{
+    GstAdmProbe *self = GST_ADM_PROBE(trans);
+    if (g_atomic_int_get(&self->settings_changed)) {
+        take_settings(self);
+    }
+    if (!self->active_enabled || self->chunk_bytes == 0) {
+        return GST_FLOW_OK;
+    }
+    GstMapInfo map;
+    if (memories_hold_whole_frames(buffer, self->frame_bytes)) {
+        /* Block by block, read in place; mapping the buffer as a whole would
+         * merge several blocks into a new one. */
+        const guint n = gst_buffer_n_memory(buffer);
+        for (guint i = 0; i < n; ++i) {
+            GstMemory *memory = gst_buffer_peek_memory(buffer, i);
+            if (gst_memory_map(memory, &map, GST_MAP_READ)) {
+                measure(self, map.data, map.size);
+                gst_memory_unmap(memory, &map);
+            }
+        }
+    } else if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        measure(self, map.data, map.size);
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_FLOW_OK;
+}
+
+static void gst_adm_probe_finalize(GObject *object)
+{
+    GstAdmProbe *self = GST_ADM_PROBE(object);
+    g_free(self->stage);
+    g_free(g_atomic_pointer_exchange(&self->next_stage, NULL));
+    g_free(self->active_stage);
+    G_OBJECT_CLASS(gst_adm_probe_parent_class)->finalize(object);
+}
+
+static void gst_adm_probe_class_init(GstAdmProbeClass *klass)
+{
+    GObjectClass *object_class = G_OBJECT_CLASS(klass);
+    GstElementClass *element_class = GST_ELEMENT_CLASS(klass);
+    GstBaseTransformClass *trans_class = GST_BASE_TRANSFORM_CLASS(klass);
+
+    GST_DEBUG_CATEGORY_INIT(adm_probe_debug, "admprobe", 0, "audio delay measurement probe");
+
+    object_class->set_property = gst_adm_probe_set_property;
+    object_class->get_property = gst_adm_probe_get_property;
+    object_class->finalize = gst_adm_probe_finalize;
+
+    const GParamFlags flags = G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING;
+    g_object_class_install_property(
+        object_class, PROP_IO_HANDLE,
+        g_param_spec_int("io-handle", "IO handle",
+                         "Stream the buffers belong to; probes of one stream share it. A change while playing "
+                         "applies from the next buffer, and the old handle's detectors stay until the element "
+                         "stops",
+                         G_MININT32, G_MAXINT32, 0, flags));
+    g_object_class_install_property(
+        object_class, PROP_STAGE,
+        g_param_spec_string("stage", "Stage",
+                            "Name of this point of the stream in the detection lines (null: the element's "
+                            "name). A change while playing applies from the next buffer, and the old stage's "
+                            "detector stays until the element stops",
+                            NULL, flags));
+    g_object_class_install_property(
+        object_class, PROP_ENABLED,
+        g_param_spec_boolean("enabled", "Enabled",
+                             "Hand buffers to the library; false makes the element a plain passthrough that "
+                             "calls nothing",
+                             TRUE, flags));
+
+    gst_element_class_add_static_pad_template(element_class, &sink_template);
+    gst_element_class_add_static_pad_template(element_class, &src_template);
+    gst_element_class_set_static_metadata(
+        element_class, "Audio delay measurement probe", "Filter/Analyzer/Audio",
+        "Hands every buffer, unchanged, to libVemoADM as an audio host does; the library logs the time of "
+        "day of each test burst's peak at this stage, and two stages' lines give the delay between them",
+        "VemoADM developers");
+
+    trans_class->passthrough_on_same_caps = TRUE;
+    trans_class->transform_ip_on_passthrough = TRUE;
+    trans_class->start = GST_DEBUG_FUNCPTR(gst_adm_probe_start);
+    trans_class->stop = GST_DEBUG_FUNCPTR(gst_adm_probe_stop);
+    trans_class->set_caps = GST_DEBUG_FUNCPTR(gst_adm_probe_set_caps);
+    trans_class->accept_caps = GST_DEBUG_FUNCPTR(gst_adm_probe_accept_caps);
+    trans_class->transform_ip = GST_DEBUG_FUNCPTR(gst_adm_probe_transform_ip);
+}
+
+static void gst_adm_probe_init(GstAdmProbe *self)
+{
+    self->enabled = TRUE;
+    gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), TRUE);
+    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(self), TRUE);
+}

@@ -1,0 +1,151 @@
+// What the library logs for the buffers that pass the element: one line per
+// burst and probe, dated by the buffer (or chunk) that held the peak.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "probe_harness.h"
+
+namespace vemo_test {
+namespace {
+
+constexpr uint32_t kRateHz = 48000;
+constexpr uint32_t kFramesPerMs = kRateHz / 1000;
+
+struct DelayCase {
+    const char *name;
+    uint32_t delayFrames;  // whole ms, so the logged difference is exact
+};
+
+class TwoProbes : public ProbeTest, public ::testing::WithParamInterface<DelayCase> {};
+
+// Both probes get each buffer at the same instant, the second one's content
+// `delayFrames` later, as two stages of one stream with that much between.
+TEST_P(TwoProbes, LogEachBurstOnceApartByTheFramesBetweenThem)
+{
+    const DelayCase &c = GetParam();
+    ProbeHarness src(13, "src");
+    ProbeHarness out(13, "out");
+    const std::string caps = RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2);
+    src.SetCaps(caps);
+    out.SetCaps(caps);
+
+    constexpr uint32_t kBufferFrames = 480;
+    const std::vector<int64_t> peaks = {5040, 5040 + kRateHz};
+    const int64_t buffers = (peaks.back() + c.delayFrames + kRateHz / 5) / kBufferFrames + 2;
+    for (int64_t k = 0; k < buffers; ++k) {
+        const int64_t first = k * kBufferFrames;
+        SetStreamTime(clock_, first, kRateHz);
+        ASSERT_EQ(src.Push(Encode(GST_AUDIO_FORMAT_S16LE, BurstSignal(first, kBufferFrames, 2, peaks))), GST_FLOW_OK);
+        ASSERT_EQ(out.Push(Encode(GST_AUDIO_FORMAT_S16LE,
+                                  BurstSignal(first - c.delayFrames, kBufferFrames, 2, peaks))),
+                  GST_FLOW_OK);
+    }
+    const auto srcMs = DetectionTimesMs(log_.Messages(), "handle=13:src");
+    const auto outMs = DetectionTimesMs(log_.Messages(), "handle=13:out");
+    ASSERT_EQ(srcMs.size(), peaks.size());
+    ASSERT_EQ(outMs.size(), peaks.size());
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        EXPECT_NEAR(srcMs[i], PrintedMsOfDay(peaks[i], kRateHz), 0.006) << "burst " << i;
+        EXPECT_NEAR(outMs[i] - srcMs[i], c.delayFrames / kFramesPerMs, 0.006) << "burst " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, TwoProbes,
+                         ::testing::Values(DelayCase{"none", 0}, DelayCase{"inside_a_buffer", 240},
+                                           DelayCase{"one_buffer", 480}, DelayCase{"across_buffers", 2592}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+struct ChunkCase {
+    const char *name;
+    GstAudioFormat format;
+    uint32_t channels;
+    uint32_t bufferFrames;
+    uint32_t peakInBuffer;   // frame of the burst's peak in its buffer
+    uint32_t peakInChunk;    // the offset the library logs: inside the chunk
+    size_t splitAtByte;      // 0: one memory block; else where the second begins
+};
+
+class LargeBuffer : public ProbeTest, public ::testing::WithParamInterface<ChunkCase> {};
+
+// Buffers over the library's 15360 bytes go as chunks of whole frames; the
+// burst is still found, at its offset inside its chunk.
+TEST_P(LargeBuffer, IsMeasuredInChunksOfWholeFrames)
+{
+    const ChunkCase &c = GetParam();
+    ProbeHarness probe(4, "hal");
+    probe.SetCaps(RawCaps(c.format, kRateHz, c.channels));
+
+    const int64_t peak = 2 * int64_t{c.bufferFrames} + c.peakInBuffer;
+    for (uint32_t k = 0; k < 8; ++k) {
+        const int64_t first = int64_t{k} * c.bufferFrames;
+        SetStreamTime(clock_, first, kRateHz);
+        const auto bytes = Encode(c.format, BurstSignal(first, c.bufferFrames, c.channels, {peak}));
+        GstBuffer *buffer = gst_buffer_new();
+        const size_t split = c.splitAtByte == 0 ? bytes.size() : c.splitAtByte;
+        gst_buffer_append_memory(buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY, g_memdup2(bytes.data(), split),
+                                                                split, 0, split, nullptr, nullptr));
+        if (split < bytes.size()) {
+            const size_t rest = bytes.size() - split;
+            gst_buffer_append_memory(buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY,
+                                                                    g_memdup2(bytes.data() + split, rest), rest, 0,
+                                                                    rest, nullptr, nullptr));
+        }
+        ASSERT_EQ(gst_harness_push(probe.Harness(), buffer), GST_FLOW_OK);
+        gst_buffer_unref(gst_harness_pull(probe.Harness()));
+    }
+    const auto times = DetectionTimesMs(log_.Messages(), "handle=4:hal");
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_NEAR(times[0], PrintedMsOfDay(2 * int64_t{c.bufferFrames}, kRateHz) + c.peakInChunk * 1000.0 / kRateHz,
+                0.006);
+}
+
+// 16-bit stereo: 32768 bytes are chunks of 3840, 3840 and 512 frames. Seven
+// channels of 24 bits (21 bytes a frame): chunks of 731 frames.
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, LargeBuffer,
+    ::testing::Values(ChunkCase{"first_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 1000, 1000, 0},
+                      ChunkCase{"second_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 160, 0},
+                      ChunkCase{"short_last_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 7900, 220, 0},
+                      ChunkCase{"odd_frame_size", GST_AUDIO_FORMAT_S24LE, 7, 1500, 1000, 269, 0},
+                      ChunkCase{"exactly_the_limit", GST_AUDIO_FORMAT_S16LE, 2, 3840, 3000, 3000, 0},
+                      // Two blocks: each is read in place, chunked from its own start...
+                      ChunkCase{"blocks_at_a_frame", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 4000 - 2500, 10000},
+                      // ...unless a frame straddles them, when the buffer is read as one.
+                      ChunkCase{"blocks_inside_a_frame", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 160, 10001}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+class VaryingBufferSize : public ProbeTest {};
+
+// After a resampler buffers differ by a frame from one to the next; every
+// burst is still reported, dated by the buffer that held its peak.
+TEST_F(VaryingBufferSize, ReportsEveryBurst)
+{
+    ProbeHarness probe(21, "resampled");
+    probe.SetCaps(RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2));
+
+    const std::vector<int64_t> peaks = {3000, 3000 + kRateHz, 3000 + 2 * kRateHz + 557};
+    std::vector<double> expectedMs;
+    int64_t first = 0;
+    for (uint32_t k = 0; first < peaks.back() + kRateHz / 4; ++k) {
+        const uint32_t frames = k % 2 == 0 ? 1114 : 1115;
+        SetStreamTime(clock_, first, kRateHz);
+        ASSERT_EQ(probe.Push(Encode(GST_AUDIO_FORMAT_S16LE, BurstSignal(first, frames, 2, peaks))), GST_FLOW_OK);
+        for (const int64_t peak : peaks) {
+            if (peak >= first && peak < first + frames) {
+                expectedMs.push_back(PrintedMsOfDay(first, kRateHz) + static_cast<double>(peak - first) * 1000.0 / kRateHz);
+            }
+        }
+        first += frames;
+    }
+    const auto times = DetectionTimesMs(log_.Messages(), "handle=21:resampled");
+    ASSERT_EQ(times.size(), expectedMs.size());
+    for (size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(times[i], expectedMs[i], 0.006) << "burst " << i;
+    }
+}
+
+} // namespace
+} // namespace vemo_test

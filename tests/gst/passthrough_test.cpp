@@ -1,0 +1,148 @@
+// What the element does to the stream: nothing, for every format it takes;
+// and how it refuses the formats it does not take.
+#include <gtest/gtest.h>
+
+#include <gst/gst.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "probe_harness.h"
+
+namespace vemo_test {
+namespace {
+
+struct FormatCase {
+    GstAudioFormat format;
+    uint32_t rateHz;
+    uint32_t channels;
+};
+
+class AcceptedFormat : public ProbeTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// The same buffer comes out, byte for byte, and the library reads the
+// samples as GStreamer means them: the burst is found where it is.
+TEST_P(AcceptedFormat, PassesTheVeryBufferUnchangedAndIsMeasured)
+{
+    const FormatCase &c = GetParam();
+    ProbeHarness probe(5, "render");
+    probe.SetCaps(RawCaps(c.format, c.rateHz, c.channels));
+
+    const uint32_t frames = c.rateHz / 100;  // 10 ms
+    const int64_t peakFrame = 3 * frames + frames / 3;
+    for (uint32_t k = 0; k < 20; ++k) {
+        SetStreamTime(clock_, int64_t{k} * frames, c.rateHz);
+        const auto bytes = Encode(c.format, BurstSignal(int64_t{k} * frames, frames, c.channels, {peakFrame}));
+        GstBuffer *in = gst_buffer_new_memdup(bytes.data(), bytes.size());
+        GST_BUFFER_PTS(in) = k * 10 * GST_MSECOND;
+        GST_BUFFER_DURATION(in) = 10 * GST_MSECOND;
+        ASSERT_EQ(gst_harness_push(probe.Harness(), gst_buffer_ref(in)), GST_FLOW_OK);
+        GstBuffer *out = gst_harness_pull(probe.Harness());
+        EXPECT_EQ(out, in);
+        GstMapInfo map;
+        ASSERT_TRUE(gst_buffer_map(out, &map, GST_MAP_READ));
+        ASSERT_EQ(map.size, bytes.size());
+        EXPECT_EQ(std::memcmp(map.data, bytes.data(), bytes.size()), 0) << "buffer " << k;
+        gst_buffer_unmap(out, &map);
+        EXPECT_EQ(GST_BUFFER_PTS(out), k * 10 * GST_MSECOND);
+        EXPECT_EQ(GST_BUFFER_DURATION(out), 10 * GST_MSECOND);
+        gst_buffer_unref(out);
+        gst_buffer_unref(in);
+    }
+    const auto times = DetectionTimesMs(log_.Messages(), "handle=5:render");
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_NEAR(times[0], PrintedMsOfDay(3 * frames, c.rateHz) + (frames / 3) * 1000.0 / c.rateHz, 0.006);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AcceptedFormat,
+                         ::testing::Values(FormatCase{GST_AUDIO_FORMAT_S16LE, 48000, 2},
+                                           FormatCase{GST_AUDIO_FORMAT_U8, 8000, 1},
+                                           FormatCase{GST_AUDIO_FORMAT_S32LE, 96000, 4},
+                                           FormatCase{GST_AUDIO_FORMAT_F32LE, 44100, 2},
+                                           FormatCase{GST_AUDIO_FORMAT_S24LE, 48000, 3}),
+                         [](const auto &row) { return std::string(gst_audio_format_to_string(row.param.format)); });
+
+std::string WarningText(GstBus *bus)
+{
+    GstMessage *message = gst_bus_pop_filtered(bus, GST_MESSAGE_WARNING);
+    if (message == nullptr) {
+        return "";
+    }
+    GError *error = nullptr;
+    gst_message_parse_warning(message, &error, nullptr);
+    std::string text = error->message;
+    g_error_free(error);
+    gst_message_unref(message);
+    return text;
+}
+
+const char kNamesTheFormats[] = "admprobe takes interleaved audio/x-raw in S16LE, U8, S32LE, F32LE or S24LE only";
+
+class RefusedCaps : public ProbeTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(RefusedCaps, FailNegotiationNamingTheFormatsTaken)
+{
+    ProbeHarness probe(1, "render");
+    GstBus *bus = gst_bus_new();
+    gst_element_set_bus(probe.Element(), bus);
+    probe.SetCaps(GetParam());
+    EXPECT_EQ(probe.Push(std::vector<uint8_t>(96, 0)), GST_FLOW_NOT_NEGOTIATED);
+    EXPECT_EQ(WarningText(bus), kNamesTheFormats);
+    probe.Stop();
+    gst_object_unref(bus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, RefusedCaps,
+                         ::testing::Values("audio/x-raw,format=S8,layout=interleaved,rate=48000,channels=2",
+                                           "audio/x-raw,format=S16BE,layout=interleaved,rate=48000,channels=2",
+                                           "audio/x-raw,format=U16LE,layout=interleaved,rate=48000,channels=2",
+                                           "audio/x-raw,format=S24_32LE,layout=interleaved,rate=48000,channels=2",
+                                           "audio/x-raw,format=S32BE,layout=interleaved,rate=48000,channels=2",
+                                           "audio/x-raw,format=F32BE,layout=interleaved,rate=48000,channels=2",
+                                           "audio/x-raw,format=F64LE,layout=interleaved,rate=48000,channels=2",
+                                           "audio/x-raw,format=S16LE,layout=non-interleaved,rate=48000,channels=2"));
+
+// In a pipeline the source reports the failure; the element says why.
+TEST(RefusedCapsInAPipeline, FailNegotiationNamingTheFormatsTaken)
+{
+    LoadAdmProbePlugin();
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(
+        "appsrc name=in format=time caps=audio/x-raw,format=S8,layout=interleaved,rate=8000,channels=1 "
+        "! admprobe ! fakesink",
+        &error);
+    ASSERT_NE(pipeline, nullptr) << error->message;
+    GstBus *bus = gst_element_get_bus(pipeline);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstElement *in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+    GstFlowReturn pushed = GST_FLOW_OK;
+    g_signal_emit_by_name(in, "push-buffer", gst_buffer_new_allocate(nullptr, 80, nullptr), &pushed);
+    g_signal_emit_by_name(in, "end-of-stream", &pushed);
+    std::string warning;
+    GstMessageType ended = GST_MESSAGE_UNKNOWN;
+    while (ended == GST_MESSAGE_UNKNOWN) {
+        GstMessage *message = gst_bus_timed_pop_filtered(
+            bus, 10 * GST_SECOND,
+            static_cast<GstMessageType>(GST_MESSAGE_WARNING | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+        ASSERT_NE(message, nullptr);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
+            GError *warned = nullptr;
+            gst_message_parse_warning(message, &warned, nullptr);
+            warning = warned->message;
+            g_error_free(warned);
+        } else {
+            ended = GST_MESSAGE_TYPE(message);
+        }
+        gst_message_unref(message);
+    }
+    EXPECT_EQ(ended, GST_MESSAGE_ERROR);
+    EXPECT_EQ(warning, kNamesTheFormats);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(in);
+    gst_object_unref(bus);
+    gst_object_unref(pipeline);
+}
+
+} // namespace
+} // namespace vemo_test

@@ -1,0 +1,75 @@
+// An admprobe under GstHarness, and the signals the tests push through it.
+#ifndef VEMO_TESTS_GST_PROBE_HARNESS_H
+#define VEMO_TESTS_GST_PROBE_HARNESS_H
+
+#include <gst/audio/audio.h>
+#include <gst/check/gstharness.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "debug_parameter.h"
+#include "fake_clock.h"
+#include "log_capture.h"
+
+namespace vemo_test {
+
+// Initialises GStreamer once, with a registry of the build's own, and loads
+// the plugin from the build tree.
+void LoadAdmProbePlugin();
+
+// A test with the plugin loaded, measurement switched on for the probes it
+// starts, the fake clock installed and the log captured.
+class ProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override { LoadAdmProbePlugin(); }
+
+    FakeClock clock_;
+    LogCapture log_;
+    DebugParameter on_{"1"};
+};
+
+// An element running in a harness: started on construction with its
+// properties, stopped on destruction or Stop().
+class ProbeHarness {
+public:
+    ProbeHarness(int32_t ioHandle, const std::string &stage, bool enabled = true);
+    ~ProbeHarness();
+    ProbeHarness(const ProbeHarness &) = delete;
+    ProbeHarness &operator=(const ProbeHarness &) = delete;
+
+    GstElement *Element() const { return harness_->element; }
+    GstHarness *Harness() const { return harness_; }
+    void SetCaps(const std::string &caps);
+    // Pushes the bytes as one buffer; the output buffer is dropped.
+    GstFlowReturn Push(const std::vector<uint8_t> &bytes);
+    void Stop();
+
+private:
+    GstHarness *harness_;
+};
+
+// A source signal: silence with a triangle burst (peak 24000) around each
+// peak frame, the same in every channel.
+std::vector<int16_t> BurstSignal(int64_t firstFrame, uint32_t frames, uint32_t channels,
+                                 const std::vector<int64_t> &peakFrames);
+
+// The samples written as GStreamer's own packing of `format` writes them.
+std::vector<uint8_t> Encode(GstAudioFormat format, const std::vector<int16_t> &samples);
+
+// "audio/x-raw,format=...,layout=interleaved,rate=...,channels=..."
+std::string RawCaps(GstAudioFormat format, uint32_t rateHz, uint32_t channels);
+
+// The fake clock at `frame` frames of a stream at `rateHz` after a fixed
+// start, and the time of day the library prints for that reading, in ms.
+void SetStreamTime(FakeClock &clock, int64_t frame, uint32_t rateHz);
+double PrintedMsOfDay(int64_t frame, uint32_t rateHz);
+
+// The detection lines logged so far, per tag, as ms of the day.
+std::vector<double> DetectionTimesMs(const std::vector<std::string> &messages, const std::string &tag);
+
+} // namespace vemo_test
+
+#endif
