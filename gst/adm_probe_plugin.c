@@ -1,6 +1,7 @@
 #include <gst/gst.h>
 
 #include "gstadmprobe.h"
+#include "vemoadm/vemo_adm_version.h"
 
 #define PACKAGE "VemoADM"
 
@@ -14,5 +15,5 @@ static gboolean plugin_init(GstPlugin *plugin)
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, admprobe,
                   "Audio delay measurement: hands the buffers of a pipeline to libVemoADM", plugin_init,
-                  VEMO_ADM_VERSION, "Proprietary", PACKAGE, "local build")
+                  VEMO_ADM_VERSION_STRING, "Proprietary", PACKAGE, "local build")
 #pragma GCC diagnostic pop

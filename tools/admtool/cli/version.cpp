@@ -71,7 +71,7 @@ std::string LibraryBuildId()
 std::string VersionText()
 {
     const std::string id = LibraryBuildId();
-    return fmt::format("admtool {} (libVemoADM build ID {})", ADMTOOL_PROJECT_VERSION, id.empty() ? "unknown" : id);
+    return fmt::format("admtool {} (libVemoADM build ID {})", VEMO_ADM_VERSION_STRING, id.empty() ? "unknown" : id);
 }
 
 } // namespace admtool
