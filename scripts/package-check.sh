@@ -23,7 +23,7 @@ trap 'rm -rf "$tmp"' EXIT
 # (space-separated; a dependency on a sibling package is at this version).
 packages=(
   "libvemoadm|libs|usr/lib/libVemoADM.so|vemoadm-host-standins (= $deb_version)|libc6 libstdc++6"
-  "libvemoadm-dev|libdevel|usr/include/vemoadm/adm_pool.h usr/include/vemoadm/audio_delay_measurement.h usr/include/vemoadm/vemo_adm.h usr/include/vemoadm/vemo_adm_version.h usr/lib/cmake/VemoADM/VemoADMConfig.cmake usr/lib/cmake/VemoADM/VemoADMConfigVersion.cmake usr/lib/pkgconfig/vemoadm.pc|libvemoadm (= $deb_version)|"
+  "libvemoadm-dev|libdevel|usr/include/vemoadm/adm_pool.h usr/include/vemoadm/adm_pool_lock.h usr/include/vemoadm/adm_reader_slots.h usr/include/vemoadm/adm_thread_annotations.h usr/include/vemoadm/audio_delay_measurement.h usr/include/vemoadm/vemo_adm.h usr/include/vemoadm/vemo_adm_version.h usr/lib/cmake/VemoADM/VemoADMConfig.cmake usr/lib/cmake/VemoADM/VemoADMConfigVersion.cmake usr/lib/pkgconfig/vemoadm.pc|libvemoadm (= $deb_version)|"
   "vemoadm-host-standins|libs|usr/lib/libVemoAudioUtils.so usr/lib/libboundedprint.so usr/lib/libhilog.so usr/lib/libproperty.z.so usr/share/doc/vemoadm-host-standins/README.md||libc6 libstdc++6"
   "vemoadm-tools|sound|usr/bin/admtool|libvemoadm (= $deb_version), vemoadm-host-standins (= $deb_version)|libc6 libstdc++6 libsndfile1 libsamplerate0 libfmt9"
 )

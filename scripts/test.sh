@@ -32,8 +32,13 @@ ctest_suite() {
   local name=$1
   shift
   echo "== $name" >&2
-  local summary
-  summary=$(ctest "$@" 2>&1 | tee /dev/stderr | grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -n 1)
+  # tee to a file of its own: reopening /dev/stderr would truncate a log
+  # that standard error is redirected to.
+  local output summary
+  output=$(mktemp)
+  ctest "$@" 2>&1 | tee "$output" >&2
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$output" | tail -n 1)
+  rm -f "$output"
   if [ -z "$summary" ]; then
     failed=$((failed + 1))
     echo "FAILED: $name (no test summary)" >&2
