@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "export.h"
 #include "log_format.h"
-#include "log_line.h"
 #include "log_sink.h"
 
 namespace {
@@ -68,9 +66,8 @@ extern "C" PLATFORM_EXPORT int HiLogPrintDictNew(int type, int level, unsigned i
         // so tests that count clock reads see the library's reads alone.
         struct timespec now {};
         clock_gettime(CLOCK_REALTIME, &now);
-        const vemo_platform::LogLineFields fields{
-            now, getpid(), static_cast<pid_t>(syscall(SYS_gettid)), level, domain, tag, message};
-        vemo_platform::WriteLogLine(vemo_platform::FormatLogLine(fields));
+        const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+        vemo_platform::WriteLogLine({now, getpid(), tid, level, domain, tag, message});
     }
     return static_cast<int>(length);
 }
@@ -78,7 +75,7 @@ extern "C" PLATFORM_EXPORT int HiLogPrintDictNew(int type, int level, unsigned i
 extern "C" PLATFORM_EXPORT void HiLogSetCapture(HiLogCaptureFn fn, void *user, int keepSink)
 {
     if (t_inCapture) {
-        (void)std::fprintf(stderr, "hilog: HiLogSetCapture inside a capture callback ignored\n");
+        vemo_platform::WriteLogNote("hilog: HiLogSetCapture inside a capture callback ignored\n");
         return;
     }
     if (pthread_rwlock_wrlock(&g_capture.lock) != 0) {
