@@ -12,40 +12,46 @@ char LevelLetter(int level)
     return level >= 3 && level <= 7 ? kLetters[level - 3] : '?';
 }
 
-void AppendOneLine(std::string &line, const char *text)
+// Appends at most `limit` bytes of `text` with line breaks escaped; the
+// buffer has room for all of them escaped.
+size_t AppendOneLine(char *out, const char *text, size_t limit)
 {
-    for (const char *p = text; *p != '\0'; ++p) {
-        if (*p == '\n') {
-            line += "\\n";
-        } else if (*p == '\r') {
-            line += "\\r";
+    size_t used = 0;
+    for (size_t i = 0; i < limit && text[i] != '\0'; ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            out[used++] = '\\';
+            out[used++] = text[i] == '\n' ? 'n' : 'r';
         } else {
-            line += *p;
+            out[used++] = text[i];
         }
     }
+    return used;
 }
 
 } // namespace
 
-std::string FormatLogLine(const LogLineFields &fields)
+size_t FormatLogLine(const LogLineFields &fields, char (&line)[kLogLineBytes])
 {
     struct tm local {};
     const time_t seconds = fields.wallTime.tv_sec;
     localtime_r(&seconds, &local);
     const long nsec = fields.wallTime.tv_nsec;
     const long ms = nsec >= 0 && nsec < 1000000000L ? nsec / 1000000L : 0;
-    char head[128];
-    const int headLength = std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d.%03ld %d %d %c D%06X/",
+    const int headLength = std::snprintf(line, kLogLineHeadBytes, "%04d-%02d-%02d %02d:%02d:%02d.%03ld %d %d %c D%06X/",
                                          local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                          local.tm_min, local.tm_sec, ms, static_cast<int>(fields.pid),
                                          static_cast<int>(fields.tid), LevelLetter(fields.level),
                                          fields.domain & 0xFFFFFFu);
-    std::string line(head, headLength > 0 ? static_cast<size_t>(headLength) : 0);
-    AppendOneLine(line, fields.tag != nullptr ? fields.tag : "");
-    line += ": ";
-    AppendOneLine(line, fields.message);
-    line += '\n';
-    return line;
+    size_t used = headLength < 0 ? 0 : static_cast<size_t>(headLength);
+    if (used >= kLogLineHeadBytes) {
+        used = kLogLineHeadBytes - 1;
+    }
+    used += AppendOneLine(line + used, fields.tag != nullptr ? fields.tag : "", kLogLineTagBytes);
+    line[used++] = ':';
+    line[used++] = ' ';
+    used += AppendOneLine(line + used, fields.message, kLogLineMessageBytes);
+    line[used++] = '\n';
+    return used;
 }
 
 } // namespace vemo_platform

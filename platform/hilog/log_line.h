@@ -10,7 +10,9 @@
 #include <sys/types.h>
 #include <time.h>
 
-#include <string>
+#include <cstddef>
+
+#include "log_format.h"
 
 namespace vemo_platform {
 
@@ -24,7 +26,16 @@ struct LogLineFields {
     const char *message;
 };
 
-std::string FormatLogLine(const LogLineFields &fields);
+// Longest tag and message written; longer ones are cut.
+constexpr size_t kLogLineTagBytes = kLogMessageBytes - 1;
+constexpr size_t kLogLineMessageBytes = kLogMessageBytes - 1;
+// Room for the longest line: the head, tag and message with every byte
+// escaped, ": " and the line feed.
+constexpr size_t kLogLineHeadBytes = 128;
+constexpr size_t kLogLineBytes = kLogLineHeadBytes + 2 * kLogLineTagBytes + 2 + 2 * kLogLineMessageBytes + 1;
+
+// Writes the line into `line` and returns its length. Allocates nothing.
+size_t FormatLogLine(const LogLineFields &fields, char (&line)[kLogLineBytes]);
 
 } // namespace vemo_platform
 

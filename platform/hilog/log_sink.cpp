@@ -1,63 +1,218 @@
 #include "log_sink.h"
 
-#include <fcntl.h>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <system_error>
+#include <cstring>
+
+#include "error_text.h"
+#include "log_channel.h"
+#include "mutex_lock.h"
 
 namespace vemo_platform {
 
 namespace {
 
-// Leaked on purpose: statements may still arrive from static destructors.
+constexpr int kDropLevel = 5;
+constexpr unsigned int kDropDomain = 0;
+constexpr char kDropTag[] = "hilog";
+
+// Constant-initialised and trivially destructible, so statements from exit
+// handlers and late threads find it valid; the teardown below only closes
+// what it opened.
 struct Sink {
-    int fd = STDERR_FILENO;
-    std::mutex mutex;
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    // Everything below is guarded by mutex.
+    bool opened = false;  // target chosen: at the first line, and again for a line after teardown
+    bool toStderr = true;
+    LogChannel target;
+    LogChannel notes;  // stderr, for notes while lines go to a file
+    char fileName[512] = {};
+    // One note of each kind per process, teardowns included.
+    bool openFailureNoted = false;
+    bool writeFailureNoted = false;
+    char line[kLogLineBytes] = {};
+    // line[pendingBegin, pendingEnd) is the rest of a line the target took in part.
+    size_t pendingBegin = 0;
+    size_t pendingEnd = 0;
+    unsigned long long dropped = 0;
 };
 
-Sink &TheSink()
+Sink g_sink;
+
+enum class Offered { kWhole, kPart, kNothing };
+
+void WriteNote(const char *text)
 {
-    static Sink *const sink = [] {
-        auto *s = new Sink;
-        // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, and nothing in the process sets the environment
-        const char *path = std::getenv("ADM_LOG_FILE");
-        if (path != nullptr && path[0] != '\0') {
-            const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                s->fd = fd;
-            } else {
-                (void)std::fprintf(stderr, "hilog: cannot open ADM_LOG_FILE %s (%s); logging to stderr\n", path,
-                                   std::generic_category().message(errno).c_str());
-            }
+    LogChannel *channel = &g_sink.notes;
+    if (g_sink.opened && g_sink.toStderr) {
+        if (g_sink.pendingBegin != g_sink.pendingEnd) {
+            return;  // it would split a line
         }
-        return s;
-    }();
-    return *sink;
+        channel = &g_sink.target;
+    } else if (!g_sink.notes.IsOpen()) {
+        g_sink.notes.OpenStderr();
+    }
+    (void)channel->WriteSome(text, std::strlen(text));
+}
+
+// Stderr that stops taking lines has nowhere to be reported; the count of
+// dropped lines tells once it works again.
+void NoteWriteFailure(int error)
+{
+    if (g_sink.writeFailureNoted || g_sink.toStderr) {
+        return;
+    }
+    g_sink.writeFailureNoted = true;
+    char reason[128];
+    char note[1024];
+    (void)std::snprintf(note, sizeof note,
+                        "hilog: cannot write to ADM_LOG_FILE %s (%s); lines are dropped and counted until it takes "
+                        "them again\n",
+                        g_sink.fileName, ErrorText(error, reason));
+    WriteNote(note);
+}
+
+void Open()
+{
+    if (g_sink.opened) {
+        return;
+    }
+    g_sink.opened = true;
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): read under the sink's lock, and nothing in the process sets the environment
+    const char *path = std::getenv("ADM_LOG_FILE");
+    if (path == nullptr || path[0] == '\0') {
+        g_sink.toStderr = true;
+        g_sink.target.OpenStderr();
+        return;
+    }
+    if (g_sink.target.OpenFile(path)) {
+        g_sink.toStderr = false;
+        (void)std::snprintf(g_sink.fileName, sizeof g_sink.fileName, "%s", path);
+        return;
+    }
+    const int error = errno;
+    g_sink.toStderr = true;
+    g_sink.target.OpenStderr();
+    if (!g_sink.openFailureNoted) {
+        g_sink.openFailureNoted = true;
+        char reason[128];
+        char note[1024];
+        (void)std::snprintf(note, sizeof note, "hilog: cannot open ADM_LOG_FILE %s (%s); logging to stderr\n", path,
+                            ErrorText(error, reason));
+        WriteNote(note);
+    }
+}
+
+// Writes the rest of a line taken in part; true when nothing is left.
+bool FlushPending()
+{
+    while (g_sink.pendingBegin < g_sink.pendingEnd) {
+        const ssize_t written =
+            g_sink.target.WriteSome(g_sink.line + g_sink.pendingBegin, g_sink.pendingEnd - g_sink.pendingBegin);
+        if (written <= 0) {
+            NoteWriteFailure(written < 0 ? errno : EAGAIN);
+            return false;
+        }
+        g_sink.pendingBegin += static_cast<size_t>(written);
+    }
+    g_sink.pendingBegin = 0;
+    g_sink.pendingEnd = 0;
+    return true;
+}
+
+// Offers the first `size` bytes of the line buffer; what is not taken of a
+// line begun stays pending.
+Offered Offer(size_t size)
+{
+    const ssize_t written = g_sink.target.WriteSome(g_sink.line, size);
+    if (written <= 0) {
+        NoteWriteFailure(written < 0 ? errno : EAGAIN);
+        return Offered::kNothing;
+    }
+    if (static_cast<size_t>(written) < size) {
+        g_sink.pendingBegin = static_cast<size_t>(written);
+        g_sink.pendingEnd = size;
+        return Offered::kPart;
+    }
+    return Offered::kWhole;
+}
+
+// Writes the count of dropped lines, stamped like the statement that found
+// the target working again. True when a line may follow at once.
+bool WriteDropLine(const LogLineFields &when)
+{
+    char message[64];
+    (void)std::snprintf(message, sizeof message, "lines dropped: %llu", g_sink.dropped);
+    const LogLineFields fields{when.wallTime, when.pid, when.tid, kDropLevel, kDropDomain, kDropTag, message};
+    const Offered offered = Offer(FormatLogLine(fields, g_sink.line));
+    if (offered == Offered::kNothing) {
+        return false;
+    }
+    g_sink.dropped = 0;
+    return offered == Offered::kWhole;
+}
+
+// The count still owed is written, or noted on stderr when the target
+// still takes nothing.
+void SettleAccounts()
+{
+    bool flushed = FlushPending();
+    if (flushed && g_sink.dropped > 0) {
+        LogLineFields now{};
+        clock_gettime(CLOCK_REALTIME, &now.wallTime);
+        now.pid = getpid();
+        now.tid = static_cast<pid_t>(syscall(SYS_gettid));
+        // A count line taken in part is finished now or noted as cut.
+        flushed = WriteDropLine(now) || FlushPending();
+    }
+    if (g_sink.dropped > 0 || !flushed) {
+        char note[128];
+        (void)std::snprintf(note, sizeof note, "hilog: %llu lines dropped%s; the log target did not take them\n",
+                            g_sink.dropped, flushed ? "" : " and the last line cut");
+        WriteNote(note);
+    }
+}
+
+// At unload and exit, after the C++ static destructors and atexit handlers
+// (which may still log): accounts settled and what the sink opened closed.
+[[gnu::destructor]] void CloseSink()
+{
+    const MutexLock lock(g_sink.mutex);
+    if (g_sink.opened) {
+        SettleAccounts();
+    }
+    g_sink.target.Close();
+    g_sink.notes.Close();
+    g_sink.opened = false;
+    g_sink.pendingBegin = 0;
+    g_sink.pendingEnd = 0;
+    g_sink.dropped = 0;
 }
 
 } // namespace
 
-void WriteLogLine(const std::string &line)
+void WriteLogLine(const LogLineFields &fields)
 {
-    Sink &sink = TheSink();
-    std::lock_guard<std::mutex> lock(sink.mutex);
-    const char *p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t written = write(sink.fd, p, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;  // nowhere else to report a failing log sink
-        }
-        p += written;
-        left -= static_cast<size_t>(written);
+    const MutexLock lock(g_sink.mutex);
+    Open();
+    if (!FlushPending() || (g_sink.dropped > 0 && !WriteDropLine(fields))) {
+        ++g_sink.dropped;
+        return;
     }
+    if (Offer(FormatLogLine(fields, g_sink.line)) == Offered::kNothing) {
+        ++g_sink.dropped;
+    }
+}
+
+void WriteLogNote(const char *text)
+{
+    const MutexLock lock(g_sink.mutex);
+    WriteNote(text);
 }
 
 } // namespace vemo_platform

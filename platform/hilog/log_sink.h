@@ -1,15 +1,25 @@
-// Where lines go: appended to the file named by ADM_LOG_FILE (opened once, at
-// the first line), or stderr when it is unset or cannot be opened.
+// Where lines go: appended to the file named by ADM_LOG_FILE (opened at the
+// first line), or stderr when it is unset or cannot be opened.
+//
+// Writing never waits. A line the target does not take now is dropped and
+// counted; before the next line that can be written, and at unload or exit,
+// the count is written as a line of its own ("lines dropped: N", level W,
+// domain 0, tag "hilog"). A file that cannot be opened or stops taking
+// lines is noted once on stderr. Lines go out whole and in order: the rest
+// of a line the target took only in part is written before anything else.
 #ifndef VEMO_PLATFORM_LOG_SINK_H
 #define VEMO_PLATFORM_LOG_SINK_H
 
-#include <string>
+#include "log_line.h"
 
 namespace vemo_platform {
 
-// Writes the whole line with one write(2) where the system allows, and never
-// lets lines of different threads interleave.
-void WriteLogLine(const std::string &line);
+// Formats and writes one line under a process-wide lock, so lines of
+// different threads never interleave. Allocates nothing.
+void WriteLogLine(const LogLineFields &fields);
+
+// Writes a note (a whole line of text) on stderr, without waiting.
+void WriteLogNote(const char *text);
 
 } // namespace vemo_platform
 

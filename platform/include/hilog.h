@@ -9,7 +9,11 @@ extern "C" {
 
 /* Formats `fmt` with the arguments and records one statement. "%{public}s"
  * and "%{private}s" take a string like "%s"; a private one prints as
- * "<private>". Returns the length of the formatted message, or -1. */
+ * "<private>". Returns the length of the formatted message, or -1.
+ * Real time: allocates nothing and never waits on the log target. A line
+ * costs its formatting and one non-blocking write under the sink's mutex
+ * (held by other callers only that long); a line the target does not take
+ * now is dropped and counted. */
 int HiLogPrintDictNew(int type, int level, unsigned int domain, const char *tag, unsigned int moduleId,
                       unsigned int fmtOffset, const char *fmt, ...);
 

@@ -25,7 +25,7 @@ extern "C" PLATFORM_EXPORT int property_get(const char *key, char *value, const 
         return -1;
     }
     std::string stored;
-    if (key != nullptr && vemo_platform::PropertyStore::Instance().Get(key, stored)) {
+    if (key != nullptr && vemo_platform::GetProperty(key, stored)) {
         return CopyCut(value, stored.c_str());
     }
     return CopyCut(value, defaultValue != nullptr ? defaultValue : "");
@@ -36,6 +36,6 @@ extern "C" PLATFORM_EXPORT int property_set(const char *key, const char *value)
     if (key == nullptr) {
         return -1;
     }
-    vemo_platform::PropertyStore::Instance().Set(key, value);
+    vemo_platform::SetProperty(key, value);
     return 0;
 }

@@ -1,46 +1,79 @@
 #include "property_store.h"
 
-#include <cstdlib>
+#include <pthread.h>
 
+#include <cstdlib>
+#include <map>
+
+#include "mutex_lock.h"
 #include "property_file.h"
 
 namespace vemo_platform {
 
-PropertyStore &PropertyStore::Instance()
-{
-    // Never destroyed: the library may still read parameters from a host
-    // thread while the process runs its exit handlers.
-    static PropertyStore *const store = new PropertyStore();
-    return *store;
-}
+namespace {
 
-PropertyStore::PropertyStore()
+using Values = std::map<std::string, std::string>;
+
+// Constant-initialised and trivially destructible: valid from the first
+// call to the last, whatever the order of static construction and teardown.
+struct Store {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    Values *values = nullptr;  // guarded by mutex; null before seeding and after teardown
+    bool seeded = false;       // guarded by mutex
+};
+
+Store g_store;
+
+// The map, seeded at the first call; null once torn down.
+Values *SeededValues()
 {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, and nothing in the process sets the environment
-    const char *path = std::getenv("ADM_PROPERTY_FILE");
-    if (path != nullptr && path[0] != '\0') {
-        values_ = ReadPropertyFile(path);
+    if (!g_store.seeded) {
+        g_store.seeded = true;
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, and nothing in the process sets the environment
+        const char *path = std::getenv("ADM_PROPERTY_FILE");
+        g_store.values = new Values(path != nullptr && path[0] != '\0' ? ReadPropertyFile(path) : Values());
     }
+    return g_store.values;
 }
 
-bool PropertyStore::Get(const std::string &key, std::string &value) const
+// Frees the map at unload or exit, after the C++ static destructors and
+// atexit handlers (which may still read parameters).
+[[gnu::destructor]] void FreeStore()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = values_.find(key);
-    if (it == values_.end()) {
+    const MutexLock lock(g_store.mutex);
+    delete g_store.values;
+    g_store.values = nullptr;
+    g_store.seeded = true;  // not seeded again by a late call
+}
+
+} // namespace
+
+bool GetProperty(const std::string &key, std::string &value)
+{
+    const MutexLock lock(g_store.mutex);
+    const Values *values = SeededValues();
+    if (values == nullptr) {
+        return false;
+    }
+    const auto it = values->find(key);
+    if (it == values->end()) {
         return false;
     }
     value = it->second;
     return true;
 }
 
-void PropertyStore::Set(const std::string &key, const char *value)
+void SetProperty(const std::string &key, const char *value)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(g_store.mutex);
+    Values *values = SeededValues();
+    if (values == nullptr) {
+        return;
+    }
     if (value == nullptr) {
-        values_.erase(key);
+        values->erase(key);
     } else {
-        values_[key] = value;
+        (*values)[key] = value;
     }
 }
 

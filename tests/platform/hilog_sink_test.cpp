@@ -164,7 +164,10 @@ TEST_P(HiLogSinkUnopenable, IsReportedOnceAndLinesGoToStderr)
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, HiLogSinkUnopenable,
-    ::testing::Values(UnopenableCase{"MissingDirectory", [] { return vemo_test::TempPath("no_such_dir") + "/adm.log"; }}),
+    ::testing::Values(UnopenableCase{"MissingDirectory", [] { return vemo_test::TempPath("no_such_dir") + "/adm.log"; }},
+                      // Opening it for writing would wait for a reader.
+                      UnopenableCase{"FifoWithoutReader",
+                                     [] { return vemo_test::TempFifo("adm.fifo"); }}),
     [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 // Long messages make a line that is written piecewise interleave visibly.
