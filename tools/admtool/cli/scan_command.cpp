@@ -10,6 +10,7 @@
 #include "audio/sound_file_reader.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "cli/name_choice.h"
 #include "cli/print_results.h"
 #include "cli/test_signal_options.h"
 #include "output/json_schema.h"
@@ -99,7 +100,7 @@ CLI::App *AddScanCommand(CLI::App &parent, ScanOptions &options)
     app->add_option_function<Container>(
            "--type", [&options](Container container) { options.container = container; },
            "Container, overriding the extension")
-        ->transform(CLI::CheckedTransformer(ContainerNames()));
+        ->transform(NameChoice(ContainerNames()));
     app->add_option("--threshold", options.zero_threshold,
                     "Zero threshold: |sample| <= LEVEL is silence (default: unset, the library's 1)")
         ->type_name("LEVEL")

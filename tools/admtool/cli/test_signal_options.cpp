@@ -1,5 +1,7 @@
 #include "cli/test_signal_options.h"
 
+#include "cli/name_choice.h"
+
 namespace admtool {
 
 void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
@@ -9,7 +11,7 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
                    "Burst shape: click (default; one sample clearly above all others, so gain and resampling move "
                    "the detected peak by at most one frame), tone (windowed sine) or chirp (windowed sweep); a "
                    "tone's or chirp's cycles are almost equally high, so its detected peak can jump by a cycle")
-        ->transform(CLI::CheckedTransformer(ShapeNames()))
+        ->transform(NameChoice(ShapeNames()))
         ->default_str(NameOf(ShapeNames(), options.shape.shape))
         ->group(group);
     app.add_option("--bursts", options.schedule.bursts, "Number of bursts")
