@@ -14,6 +14,7 @@
 #include "cli/print_results.h"
 #include "cli/test_signal_options.h"
 #include "output/json_schema.h"
+#include "output/number_text.h"
 #include "output/text_table.h"
 #include "sim/offline_scan.h"
 #include "sim/stage_plan.h"
@@ -57,9 +58,11 @@ std::string ScanJson(const ScanOptions &options, const SoundFileReader &reader, 
 
 std::string ScanTable(const ScanOptions &options, const SoundFileReader &reader, const ScanResult &result)
 {
-    std::string out = fmt::format("scan {}: {} Hz, {} channels, read as {}, {} buffers of {} frames, zero threshold {}\n",
-                                  options.path, reader.RateHz(), reader.Channels(), reader.Format().name,
-                                  result.buffers, options.buffer_frames, std::max(1, options.zero_threshold));
+    const std::string channels = CountText(static_cast<size_t>(reader.Channels()), "channel");
+    std::string out = fmt::format("scan {}: {} Hz, {}, read as {}, {} of {} frames, zero threshold {}\n",
+                                  options.path, reader.RateHz(), channels, reader.Format().name,
+                                  CountText(result.buffers, "buffer"), options.buffer_frames,
+                                  std::max(1, options.zero_threshold));
     for (const auto &error : result.library_errors) {
         out += "library error: " + error + "\n";
     }
