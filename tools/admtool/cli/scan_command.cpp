@@ -151,6 +151,9 @@ int RunScan(const ScanOptions &options)
                                   "bursts above are those in the frames present",
                                   options.path, result.frames, *declared));
     }
+    if (!reader->ReadError().empty()) {
+        throw Failure(fmt::format("cannot read {}: {}", options.path, reader->ReadError()));
+    }
     return result.bursts.empty() || !result.library_errors.empty() ? kExitFailed : kExitSuccess;
 }
 
