@@ -126,6 +126,9 @@ int RunSignal(const SignalCommandOptions &options)
     std::string error;
     const bool written = WriteTestSignal(output, signal, error, progress);
     if (progress) {
+        if (written) {
+            progress(signal.LengthFrames());
+        }
         fmt::print(stderr, "\n");
     }
     if (!written) {
