@@ -9,8 +9,8 @@
 //   4  DisableADMByHandle           handle
 // text: a length byte (255 unsets the parameter) and that many bytes.
 // handle: a byte; below 0x80 one of handles 0..3, else a raw 32-bit value.
-// The data handed over is a heap block of exactly `size` bytes (0..16384),
-// so any read past it is caught.
+// The data handed over is a heap block of exactly `size` bytes (0 up to
+// 1 KiB past the largest buffer accepted), so any read past it is caught.
 //
 // Beyond the sanitizers it checks every statement logged: a catalogue
 // message at its level, the function-name texts exactly, the detector's tag
@@ -40,7 +40,8 @@ using vemo_fuzz::ByteReader;
 
 constexpr const char *kDebugKey = "audio.latencymeas.debug";
 constexpr const char *kThresholdKey = "audio.latencymeas.zerothreshold";
-constexpr uint32_t kMaxSizeBytes = 16384;  // beyond the 15360 accepted
+// Past the largest buffer the library accepts, so the refusal is reached too.
+constexpr auto kMaxSizeBytes = static_cast<uint32_t>(AdmAudioDelayMeasurement::kMaxBufferBytes + 1024);
 constexpr size_t kLongStageBytes = 64 * 1024;
 
 constexpr uint64_t kRates[] = {0, 1, 999, 1000, 8000, 44100, 48000};

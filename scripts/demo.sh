@@ -13,12 +13,8 @@ mkdir -p "$(dirname "$log")"
 
 cat <<'TEXT'
 
-admtool simulate: the test signal's bursts pass two simulated streams of stages
-(io handles 13 and 21) in real time; the library logs when each stage saw each
-burst. One row per stage pair: the delay configured from the first stage, the
-shift resampling gave the peak, how many bursts were measured, the measured
-mean, min and max in ms, and error_ms, the measured delay minus the expected
-one of the burst farthest off (the log's times are cut to the ms).
+Test bursts pass two simulated streams of stages (io handles 13 and 21) in real time; the library logs each stage's detection of each burst.
+Columns: configured_ms the delay set behind the first stage, resampling_ms the peak's shift by resampling, count the bursts measured, mean/min/max_ms the measured delay, error_ms measured minus expected for the burst farthest off.
 
 TEXT
 status=0

@@ -2,8 +2,9 @@
 # Installs what is needed, then builds and runs every test suite, and ends
 # with one line: "N passed, N failed", summed over everything it ran. Each
 # ctest test counts as one; every other step (a build, the benchmark smoke
-# run, static analysis, valgrind, fuzzing) counts as one check. A failure
-# does not stop the later steps; the exit status is 1 when any failed.
+# run, the simulate accuracy sweep, static analysis, valgrind, fuzzing)
+# counts as one check. A failure does not stop the later steps; the exit
+# status is 1 when any failed.
 #
 # To add a step: `check NAME COMMAND...` for a command that passes or
 # fails as a whole, `ctest_suite NAME CTEST-ARGS...` for a ctest run.
@@ -68,6 +69,7 @@ for preset in release clang asan-ubsan tsan aarch64; do
   ctest_suite "tests $preset" --preset "$preset"
   if [ "$preset" = release ]; then
     check "benchmark smoke run" bench_smoke "$preset"
+    check "simulate accuracy sweep" scripts/accuracy-sweep.sh "build/$preset/tools/admtool/admtool"
   fi
 done
 check "install and consume" scripts/install-check.sh

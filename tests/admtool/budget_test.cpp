@@ -25,6 +25,9 @@ TEST(ParseBudget, ReadsPairAndLimit)
         {"handle=13:render->handle=13:hal<=4O", false, 0, "number of milliseconds"},
         {"handle=13:render->handle=13:hal<=-5ms", false, 0, "negative"},
         {"handle=13:render->handle=13:hal<=0ms", true, 0.0, ""},
+        {"handle=13:render->handle=13:hal<=nanms", false, 0, "number of milliseconds"},
+        {"handle=13:render->handle=13:hal<=infms", false, 0, "number of milliseconds"},
+        {"handle=13:render->handle=13:render<=5ms", false, 0, "the same stage"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

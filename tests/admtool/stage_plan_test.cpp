@@ -42,6 +42,9 @@ TEST(PlanStages, RefusesWhatTheLibraryCannotTakeOrDelaysThatDecrease)
     } cases[] = {
         {"13:a=0ms,b=1ms/format=f32/buffer=1921", "1921 frames x 2 channels x 4 bytes = 15368 bytes"},
         {"13:a=0ms,b=20ms,c=10ms", "handle=13:c: delay 10.000 ms is less than the 20.000 ms of 'b'"},
+        // Each frame of a delay is simulated: 1e9 ms would run for many minutes.
+        {"13:a=0ms,b=1e9ms", "handle=13:b: delay 1000000000.000 ms is longer than the 600000 ms"},
+        {"13:a=0ms,b=28800001f/rate=48000", "delay 600000.021 ms is longer"},
     };
     for (const auto &c : cases) {
         std::string error;
@@ -50,6 +53,7 @@ TEST(PlanStages, RefusesWhatTheLibraryCannotTakeOrDelaysThatDecrease)
     }
     std::string error;
     EXPECT_TRUE(Plan("13:a=0ms,b=1ms/format=f32/buffer=1920", error).has_value()) << error;  // 15360 bytes exactly
+    EXPECT_TRUE(Plan("13:a=0ms,b=600000ms", error).has_value()) << error;
 }
 
 } // namespace

@@ -38,6 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"13:a=0ms,=5ms", "expected STAGE=DELAY"},
                       TextCase{"13:a=0ms,b=5", "delay '5' is not a number with a unit"},
                       TextCase{"13:a=0ms,b=-5ms", "delay '-5ms' is negative"},
+                      TextCase{"13:a=0ms,b=nanms", "delay 'nanms' is not a finite number"},
+                      TextCase{"13:a=0ms,b=inff", "delay 'inff' is not a finite number"},
                       TextCase{"13:a=0ms,b=5ms/gain=50", "gain '50' is not a level from -120dB to 40dB"},
                       TextCase{"13:a=0ms,b=5ms/rate=999", "rate '999' is not a sample rate"},
                       TextCase{"13:a=0ms,b=5ms/buffer=0", "buffer '0' is not a positive number"},

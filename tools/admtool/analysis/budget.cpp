@@ -1,6 +1,7 @@
 #include "analysis/budget.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace admtool {
 namespace {
@@ -51,13 +52,19 @@ std::optional<Budget> ParseBudget(std::string_view text, std::string &error)
         error = "FROM and TO must be stages of one io handle";
         return std::nullopt;
     }
+    if (from->stage == to->stage) {
+        error = "FROM and TO are the same stage: its delay to itself is always 0";
+        return std::nullopt;
+    }
     std::string_view limit = Trim(text.substr(le + 2));
     if (limit.size() > 2 && limit.substr(limit.size() - 2) == "ms") {
         limit.remove_suffix(2);
     }
     Budget budget{*from, *to, 0.0};
     const auto [end, status] = std::from_chars(limit.data(), limit.data() + limit.size(), budget.limit_ms);
-    if (status != std::errc() || end != limit.data() + limit.size() || limit.empty()) {
+    // "nan" could never be met, "inf" always: neither is a limit.
+    if (status != std::errc() || end != limit.data() + limit.size() || limit.empty() ||
+        !std::isfinite(budget.limit_ms)) {
         error = "LIMIT is a number of milliseconds, such as 40ms";
         return std::nullopt;
     }

@@ -23,6 +23,9 @@ public:
         const size_t frame_bytes = Format().bytes * static_cast<size_t>(Channels());
         bytes.resize(frames * frame_bytes);
         const size_t got = std::fread(bytes.data(), 1, bytes.size(), file_.get());
+        if (got < bytes.size() && std::ferror(file_.get()) != 0) {
+            read_error_ = std::generic_category().message(errno);
+        }
         bytes.resize(got / frame_bytes * frame_bytes);  // a trailing partial frame is not audio
         return got / frame_bytes;
     }
@@ -49,6 +52,9 @@ public:
         } else {
             ints_.resize(samples);
             got = sf_readf_int(file_.get(), ints_.data(), count);
+        }
+        if (got < count && sf_error(file_.get()) != SF_ERR_NO_ERROR) {
+            read_error_ = sf_strerror(file_.get());
         }
         const auto frames_read = static_cast<size_t>(got < 0 ? 0 : got);
         bytes.resize(frames_read * static_cast<size_t>(Channels()) * 4);

@@ -37,6 +37,9 @@ public:
     // file is cut short.
     std::optional<int64_t> DeclaredFrames() const { return declared_frames_; }
 
+    // Why Read() stopped short of the end, or empty when it reached it.
+    const std::string &ReadError() const { return read_error_; }
+
     const SampleFormat &Format() const { return *layout_.format; }
     int RateHz() const { return layout_.rate_hz; }
     int Channels() const { return layout_.channels; }
@@ -48,6 +51,7 @@ protected:
     }
     RawLayout layout_;
     std::optional<int64_t> declared_frames_;
+    std::string read_error_;
 };
 
 } // namespace admtool

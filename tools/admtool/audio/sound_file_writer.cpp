@@ -65,7 +65,7 @@ void Report(const WriteProgress &progress, int64_t frames_written)
 
 bool WriteRaw(const OutputFile &output, const TestSignal &signal, std::string &error, const WriteProgress &progress)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(output.path.c_str(), "wb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(output.path.c_str(), "wb"), &std::fclose);
     if (!file) {
         error = "cannot create " + output.path + ": " + std::generic_category().message(errno);
         return false;
@@ -89,6 +89,11 @@ bool WriteRaw(const OutputFile &output, const TestSignal &signal, std::string &e
         }
         Report(progress, at + static_cast<int64_t>(frames));
     }
+    // The last buffered bytes reach the file only here.
+    if (std::fclose(file.release()) != 0) {
+        error = "cannot write " + output.path + ": " + std::generic_category().message(errno);
+        return false;
+    }
     return true;
 }
 
@@ -100,7 +105,7 @@ bool WriteSndfile(const OutputFile &output, const TestSignal &signal, std::strin
     info.channels = output.channels;
     info.format = SndfileMajorFormat(output.container, SampleBytes(output, signal.LengthFrames())) |
                   SndfileSubtype(*output.format);
-    const std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(output.path.c_str(), SFM_WRITE, &info), &sf_close);
+    std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(output.path.c_str(), SFM_WRITE, &info), &sf_close);
     if (!file) {
         error = "cannot create " + output.path + ": " + sf_strerror(nullptr);
         return false;
@@ -128,6 +133,11 @@ bool WriteSndfile(const OutputFile &output, const TestSignal &signal, std::strin
             return false;
         }
         Report(progress, at + static_cast<int64_t>(frames));
+    }
+    // Closing writes the header's final sizes and the last buffered samples.
+    if (const int status = sf_close(file.release()); status != SF_ERR_NO_ERROR) {
+        error = "cannot write " + output.path + ": " + sf_error_number(status);
+        return false;
     }
     return true;
 }

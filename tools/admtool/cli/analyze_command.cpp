@@ -12,6 +12,7 @@
 #include "analysis/log_analysis.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "cli/name_choice.h"
 #include "cli/print_results.h"
 #include "output/analysis_output.h"
 #include "output/delay_plot.h"
@@ -124,7 +125,7 @@ CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app->add_option("--budget-stat", options.budget_statistic, "Statistic compared with the budgets")
-        ->transform(CLI::CheckedTransformer(BudgetStatisticNames()))
+        ->transform(NameChoice(BudgetStatisticNames()))
         ->default_str(NameOf(BudgetStatisticNames(), options.budget_statistic));
     auto *csv = app->add_flag("--csv", options.csv, "Print the pairs as CSV with a header line");
     app->add_flag("--json", options.json, fmt::format("Print the report as JSON (schema {})", kJsonSchema))

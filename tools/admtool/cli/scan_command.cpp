@@ -10,9 +10,11 @@
 #include "audio/sound_file_reader.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "cli/name_choice.h"
 #include "cli/print_results.h"
 #include "cli/test_signal_options.h"
 #include "output/json_schema.h"
+#include "output/number_text.h"
 #include "output/text_table.h"
 #include "sim/offline_scan.h"
 #include "sim/stage_plan.h"
@@ -56,9 +58,11 @@ std::string ScanJson(const ScanOptions &options, const SoundFileReader &reader, 
 
 std::string ScanTable(const ScanOptions &options, const SoundFileReader &reader, const ScanResult &result)
 {
-    std::string out = fmt::format("scan {}: {} Hz, {} channels, read as {}, {} buffers of {} frames, zero threshold {}\n",
-                                  options.path, reader.RateHz(), reader.Channels(), reader.Format().name,
-                                  result.buffers, options.buffer_frames, std::max(1, options.zero_threshold));
+    const std::string channels = CountText(static_cast<size_t>(reader.Channels()), "channel");
+    std::string out = fmt::format("scan {}: {} Hz, {}, read as {}, {} of {} frames, zero threshold {}\n",
+                                  options.path, reader.RateHz(), channels, reader.Format().name,
+                                  CountText(result.buffers, "buffer"), options.buffer_frames,
+                                  std::max(1, options.zero_threshold));
     for (const auto &error : result.library_errors) {
         out += "library error: " + error + "\n";
     }
@@ -99,7 +103,7 @@ CLI::App *AddScanCommand(CLI::App &parent, ScanOptions &options)
     app->add_option_function<Container>(
            "--type", [&options](Container container) { options.container = container; },
            "Container, overriding the extension")
-        ->transform(CLI::CheckedTransformer(ContainerNames()));
+        ->transform(NameChoice(ContainerNames()));
     app->add_option("--threshold", options.zero_threshold,
                     "Zero threshold: |sample| <= LEVEL is silence (default: unset, the library's 1)")
         ->type_name("LEVEL")
@@ -146,6 +150,9 @@ int RunScan(const ScanOptions &options)
         throw Failure(fmt::format("{} holds {} of the {} frames its header states: the file is cut short; the "
                                   "bursts above are those in the frames present",
                                   options.path, result.frames, *declared));
+    }
+    if (!reader->ReadError().empty()) {
+        throw Failure(fmt::format("cannot read {}: {}", options.path, reader->ReadError()));
     }
     return result.bursts.empty() || !result.library_errors.empty() ? kExitFailed : kExitSuccess;
 }

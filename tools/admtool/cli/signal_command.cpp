@@ -11,8 +11,10 @@
 #include "audio/sound_file_writer.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "cli/name_choice.h"
 #include "cli/print_results.h"
 #include "output/json_schema.h"
+#include "output/number_text.h"
 #include "output/text_table.h"
 
 namespace admtool {
@@ -49,9 +51,11 @@ std::string BurstJson(const SignalCommandOptions &options, const OutputFile &out
 std::string BurstTable(const SignalCommandOptions &options, const OutputFile &output, const TestSignal &signal,
                        const std::vector<BurstPeak> &peaks)
 {
-    std::string out = fmt::format("wrote {}: {} {}, {} Hz, {} channels, {} {} bursts, {:.3f} s\n", output.path,
+    const std::string bursts = NameOf(ShapeNames(), options.signal.shape.shape) + " burst";
+    std::string out = fmt::format("wrote {}: {} {}, {} Hz, {}, {}, {:.3f} s\n", output.path,
                                   NameOf(ContainerNames(), output.container), output.format->name, options.rate_hz,
-                                  options.channels, peaks.size(), NameOf(ShapeNames(), options.signal.shape.shape),
+                                  CountText(static_cast<size_t>(options.channels), "channel"),
+                                  CountText(peaks.size(), bursts.c_str()),
                                   static_cast<double>(signal.LengthFrames()) / options.rate_hz);
     TextTable table({{"burst", Align::kRight}, {"peak_frame", Align::kRight}, {"peak_s", Align::kRight},
                      {"peak", Align::kRight}});
@@ -77,7 +81,7 @@ CLI::App *AddSignalCommand(CLI::App &parent, SignalCommandOptions &options)
     app->add_option_function<Container>(
            "--type", [&options](Container container) { options.container = container; },
            "Container, overriding the extension")
-        ->transform(CLI::CheckedTransformer(ContainerNames()));
+        ->transform(NameChoice(ContainerNames()));
     AddSampleFormatOption(*app, "--format", options.format,
                           "Sample format; WAV holds s16, u8, s24, s32, f32, FLAC s16, s24, raw all");
     app->add_option("--rate", options.rate_hz, "Sample rate in Hz")
@@ -122,6 +126,9 @@ int RunSignal(const SignalCommandOptions &options)
     std::string error;
     const bool written = WriteTestSignal(output, signal, error, progress);
     if (progress) {
+        if (written) {
+            progress(signal.LengthFrames());
+        }
         fmt::print(stderr, "\n");
     }
     if (!written) {

@@ -14,6 +14,7 @@
 #include "audio/test_signal.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "cli/name_choice.h"
 #include "cli/print_results.h"
 #include "log/report_conventions.h"
 #include "log/time_of_day.h"
@@ -151,7 +152,7 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
     app->add_option("--clock", options.clock,
                     "real: each buffer at its time on the wall clock; virtual: a simulated wall clock set to each "
                     "buffer's time, exact and as fast as the machine goes")
-        ->transform(CLI::CheckedTransformer(PacingNames()))
+        ->transform(NameChoice(PacingNames()))
         ->default_str(NameOf(PacingNames(), options.clock))
         ->group(run);
     app->add_option_function<std::string>(

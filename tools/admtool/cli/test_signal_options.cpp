@@ -1,6 +1,18 @@
 #include "cli/test_signal_options.h"
 
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "cli/name_choice.h"
+
 namespace admtool {
+namespace {
+
+// Bursts closer than this run into each other's report window.
+constexpr double kShortestIntervalMs = 150.0;
+
+} // namespace
 
 void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
 {
@@ -9,7 +21,7 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
                    "Burst shape: click (default; one sample clearly above all others, so gain and resampling move "
                    "the detected peak by at most one frame), tone (windowed sine) or chirp (windowed sweep); a "
                    "tone's or chirp's cycles are almost equally high, so its detected peak can jump by a cycle")
-        ->transform(CLI::CheckedTransformer(ShapeNames()))
+        ->transform(NameChoice(ShapeNames()))
         ->default_str(NameOf(ShapeNames(), options.shape.shape))
         ->group(group);
     app.add_option("--bursts", options.schedule.bursts, "Number of bursts")
@@ -18,7 +30,7 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->group(group);
     app.add_option("--period", options.schedule.period_ms, "Interval between burst onsets in ms")
         ->type_name("MS")
-        ->check(CLI::Range(150.0, 60'000.0))
+        ->check(CLI::Range(kShortestIntervalMs, 60'000.0))
         ->capture_default_str()
         ->group(group);
     app.add_option_function<int64_t>(
@@ -48,6 +60,17 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->check(CLI::Range(1.0, 96'000.0))
         ->capture_default_str()
         ->group(group);
+    // --pattern's intervals reach down to PERIOD - SPREAD, which must still be an interval.
+    app.parse_complete_callback([&options] {
+        const ScheduleOptions &schedule = options.schedule;
+        const double shortest_ms = schedule.period_ms - std::round(schedule.spread_ms);
+        if (schedule.pattern_seed && shortest_ms < kShortestIntervalMs) {
+            throw CLI::ValidationError(
+                "--spread", fmt::format("with --period {} the shortest --pattern interval would be {} ms; it must be "
+                                        "at least {} ms",
+                                        schedule.period_ms, shortest_ms, kShortestIntervalMs));
+        }
+    });
 }
 
 CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, const SampleFormat *&format,

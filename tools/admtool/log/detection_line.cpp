@@ -5,14 +5,17 @@
 #include <cstring>
 #include <optional>
 
+#include "log/report_conventions.h"
 #include "log/time_of_day.h"
 
 namespace admtool {
 namespace {
 
+using AdmAudioDelayMeasurement::kTagHandlePrefix;
+using AdmAudioDelayMeasurement::kTagStageSeparator;
+
 constexpr std::string_view kMarker = "find latency measurement signal in ";
 constexpr std::string_view kPrefix = "CheckAudioData: ";
-constexpr std::string_view kHandle = "handle=";
 constexpr std::string_view kTime = ", Time=";
 
 // memmem is much faster than a naive search on multi-gigabyte logs.
@@ -46,15 +49,15 @@ LineKind ParseDetectionLine(std::string_view line, DetectionLine &out)
     std::string_view rest = line.substr(marker + kMarker.size());
     // A stage name could hold anything, so the last ", Time=" ends the tag.
     const size_t time_at = rest.rfind(kTime);
-    if (time_at == std::string_view::npos || rest.substr(0, kHandle.size()) != kHandle) {
+    if (time_at == std::string_view::npos || rest.substr(0, kTagHandlePrefix.size()) != kTagHandlePrefix) {
         return LineKind::kMalformed;
     }
     const std::string_view tag = rest.substr(0, time_at);
-    const char *handle_begin = tag.data() + kHandle.size();
+    const char *handle_begin = tag.data() + kTagHandlePrefix.size();
     const char *tag_end = tag.data() + tag.size();
     int32_t handle = 0;
     const auto [handle_end, handle_error] = std::from_chars(handle_begin, tag_end, handle);
-    if (handle_error != std::errc() || handle_end == tag_end || *handle_end != ':') {
+    if (handle_error != std::errc() || handle_end == tag_end || *handle_end != kTagStageSeparator) {
         return LineKind::kMalformed;
     }
 

@@ -29,7 +29,7 @@ std::string CapturedLogLine(const vemo_test::LogRecord &record, int pid)
 
 bool WriteCapturedLog(const std::vector<vemo_test::LogRecord> &records, const std::string &path, std::string &error)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "w"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "w"), &std::fclose);
     if (!file) {
         error = "cannot create " + path + ": " + std::generic_category().message(errno);
         return false;
@@ -41,6 +41,11 @@ bool WriteCapturedLog(const std::vector<vemo_test::LogRecord> &records, const st
             error = "cannot write " + path + ": " + std::generic_category().message(errno);
             return false;
         }
+    }
+    // The last buffered lines reach the file only here.
+    if (std::fclose(file.release()) != 0) {
+        error = "cannot write " + path + ": " + std::generic_category().message(errno);
+        return false;
     }
     return true;
 }

@@ -3,6 +3,11 @@
 #include <fmt/format.h>
 
 namespace admtool {
+namespace {
+
+constexpr double kLongestDelayMs = 600'000.0;  // ten minutes
+
+} // namespace
 
 std::optional<std::vector<std::vector<StagePlan>>> PlanStages(const std::vector<StreamDescription> &streams,
                                                              const StageDefaults &defaults, std::string &error)
@@ -30,6 +35,12 @@ std::optional<std::vector<std::vector<StagePlan>>> PlanStages(const std::vector<
                                     "{}-byte buffers",
                                     plan.Tag(), plan.buffer_frames, plan.channels, plan.format->bytes,
                                     plan.BufferBytes(), kMaxBufferBytes);
+                return std::nullopt;
+            }
+            // Every frame of the delay is simulated, so it is bounded like --period.
+            if (!(plan.delay_ms <= kLongestDelayMs)) {
+                error = fmt::format("{}: delay {:.3f} ms is longer than the {:.0f} ms a stage may lag the first",
+                                    plan.Tag(), plan.delay_ms, kLongestDelayMs);
                 return std::nullopt;
             }
             if (!chain.empty() && plan.delay_ms < chain.back().delay_ms) {

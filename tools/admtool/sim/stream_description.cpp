@@ -1,6 +1,7 @@
 #include "sim/stream_description.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -48,6 +49,10 @@ bool ParseDelay(std::string_view text, StageDelay &delay, std::string &error)
         delay.in_frames = true;
     } else {
         error = fmt::format("delay '{}' is not a number with a unit, ms or f (frames)", text);
+        return false;
+    }
+    if (!std::isfinite(delay.value)) {
+        error = fmt::format("delay '{}' is not a finite number", text);
         return false;
     }
     if (delay.value < 0.0) {

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# admtool simulate --clock virtual over every sample format x 8, 16, 44.1,
+# 48 and 96 kHz x buffers of 64, 441 and 3840 frames (the second stage's
+# buffer half of it plus one) x no resampling, resampling to 44.1 kHz, and
+# to 8 kHz with -6 dB gain; 20 bursts each with --pattern 3, one channel
+# (3840 frames of a 32-bit format are the library's 15360-byte limit).
+# Every run must pass its 1.01 ms tolerance; prints the runs that do not,
+# then one line with the count and the largest |measured - expected|.
+# Usage: scripts/accuracy-sweep.sh [ADMTOOL] (default: the release build's).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+admtool=${1:-build/release/tools/admtool/admtool}
+
+one_run() {
+  local admtool=$1 format=$2 rate=$3 buffer=$4 step=$5
+  local second="b=12.34ms/buffer=$((buffer / 2 + 1))"
+  case $step in
+    to44k1) second+="/rate=44100" ;;
+    to8k) second+="/rate=8000/gain=-6" ;;
+  esac
+  local out status=0
+  out=$("$admtool" simulate --clock virtual --json --no-progress --bursts 20 --pattern 3 --channels 1 \
+    --rate "$rate" --format "$format" --stream "13:a=0ms/buffer=$buffer,$second") || status=$?
+  local worst
+  worst=$(grep -o '"error_ms": [-0-9.e]*' <<<"$out" | awk '{ v = $2 < 0 ? -$2 : $2; if (v > m) m = v } END { print m + 0 }')
+  echo "$status $worst $format $rate $buffer $step"
+}
+export -f one_run
+
+formats=(s16 u8 s32 q8.24 f32 s24 iec61937 0x3D000001 0x3D000002 0x3D000003 0x3D000004)
+for format in "${formats[@]}"; do
+  for rate in 8000 16000 44100 48000 96000; do
+    for buffer in 64 441 3840; do
+      for step in none to44k1 to8k; do
+        echo "$admtool $format $rate $buffer $step"
+      done
+    done
+  done
+done | xargs -P 8 -L 1 bash -c 'one_run "$@"' _ |
+  awk '$1 != 0 { print "outside the tolerance or failed: " $0; bad++ }
+       { if ($2 > worst) worst = $2; runs++ }
+       END { printf "%d runs, %d within 1.01 ms; largest |measured - expected| %.3f ms\n", runs, runs - bad, worst
+             exit bad > 0 }'
