@@ -93,8 +93,14 @@ TEST_P(LargeBuffer, IsMeasuredInChunksOfWholeFrames)
                                                                     g_memdup2(bytes.data() + split, rest), rest, 0,
                                                                     rest, nullptr, nullptr));
         }
+        const guint blocks = gst_buffer_n_memory(buffer);
         ASSERT_EQ(gst_harness_push(probe.Harness(), buffer), GST_FLOW_OK);
-        gst_buffer_unref(gst_harness_pull(probe.Harness()));
+        // Read where it lies: mapping the whole buffer would merge its
+        // blocks into new memory.
+        GstBuffer *out = gst_harness_pull(probe.Harness());
+        EXPECT_EQ(gst_buffer_n_memory(out), blocks) << "buffer " << k;
+        EXPECT_EQ(gst_buffer_memcmp(out, 0, bytes.data(), bytes.size()), 0) << "buffer " << k;
+        gst_buffer_unref(out);
     }
     const auto times = DetectionTimesMs(log_.Messages(), "handle=4:hal");
     ASSERT_EQ(times.size(), 1u);
@@ -113,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkCase{"exactly_the_limit", GST_AUDIO_FORMAT_S16LE, 2, 3840, 3000, 3000, 0},
                       // Two blocks: each is read in place, chunked from its own start...
                       ChunkCase{"blocks_at_a_frame", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 4000 - 2500, 10000},
-                      // ...unless a frame straddles them, when the buffer is read as one.
+                      // ...unless a frame straddles them, when it is copied out chunk by chunk.
                       ChunkCase{"blocks_inside_a_frame", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 160, 10001}),
     [](const auto &row) { return std::string(row.param.name); });
 
