@@ -6,7 +6,11 @@ scripts/install-deps.sh
 
 for preset in release clang asan-ubsan tsan aarch64; do
   echo "== $preset" >&2
-  cmake --preset "$preset" >/dev/null
+  # The GStreamer plugin is built wherever its packages are found; here its
+  # absence is an error rather than a quiet skip (none in a cross build).
+  gst=ON
+  [ "$preset" = aarch64 ] && gst=OFF
+  cmake --preset "$preset" -DVEMO_ADM_BUILD_GST=$gst >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
   if [ "$preset" = release ]; then
