@@ -68,6 +68,13 @@ struct ChunkCase {
     size_t splitAtByte;      // 0: one memory block; else where the second begins
 };
 
+// A read-only block of its own holding a copy of the bytes, freed with it.
+void AppendReadOnlyBlock(GstBuffer *buffer, const uint8_t *bytes, size_t size)
+{
+    gpointer copy = g_memdup2(bytes, size);
+    gst_buffer_append_memory(buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY, copy, size, 0, size, copy, g_free));
+}
+
 class LargeBuffer : public ProbeTest, public ::testing::WithParamInterface<ChunkCase> {};
 
 // Buffers over the library's 15360 bytes go as chunks of whole frames; the
@@ -85,13 +92,9 @@ TEST_P(LargeBuffer, IsMeasuredInChunksOfWholeFrames)
         const auto bytes = Encode(c.format, BurstSignal(first, c.bufferFrames, c.channels, {peak}));
         GstBuffer *buffer = gst_buffer_new();
         const size_t split = c.splitAtByte == 0 ? bytes.size() : c.splitAtByte;
-        gst_buffer_append_memory(buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY, g_memdup2(bytes.data(), split),
-                                                                split, 0, split, nullptr, nullptr));
+        AppendReadOnlyBlock(buffer, bytes.data(), split);
         if (split < bytes.size()) {
-            const size_t rest = bytes.size() - split;
-            gst_buffer_append_memory(buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY,
-                                                                    g_memdup2(bytes.data() + split, rest), rest, 0,
-                                                                    rest, nullptr, nullptr));
+            AppendReadOnlyBlock(buffer, bytes.data() + split, bytes.size() - split);
         }
         const guint blocks = gst_buffer_n_memory(buffer);
         ASSERT_EQ(gst_harness_push(probe.Harness(), buffer), GST_FLOW_OK);
