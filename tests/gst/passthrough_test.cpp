@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Caps, RefusedCaps,
 // In a pipeline the source reports the failure; the element says why.
 TEST(RefusedCapsInAPipeline, FailNegotiationNamingTheFormatsTaken)
 {
+    SKIP_WITH_GSTREAMER_THREADS();
     LoadAdmProbePlugin();
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(

@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "probe_harness.h"
@@ -47,6 +48,7 @@ class SeveralPipelines : public ProbeTest {};
 
 TEST_F(SeveralPipelines, MeasureTogetherAndEndTheirHandlesWhenStopped)
 {
+    SKIP_WITH_GSTREAMER_THREADS();
     GstElement *first = TickPipeline(1);
     GstElement *second = TickPipeline(2);
     ASSERT_NE(first, nullptr);
@@ -70,6 +72,49 @@ TEST_F(SeveralPipelines, MeasureTogetherAndEndTheirHandlesWhenStopped)
                                                  "enable AudioDelayMeasurement", "disable AudioDelayMeasurement"}));
     gst_object_unref(first);
     gst_object_unref(second);
+}
+
+class SeveralThreads : public ProbeTest {};
+
+// Streams on threads of their own, two probes each, every probe started on
+// the thread that feeds it: what ThreadSanitizer can check of the probes'
+// shared registry of handles and of the library's pool.
+TEST_F(SeveralThreads, MeasureEveryStreamAtOnce)
+{
+    constexpr int32_t kStreams = 4;
+    constexpr uint32_t kRateHz = 48000;
+    constexpr uint32_t kBufferFrames = 480;
+    const std::vector<int64_t> peaks = {2400, 2400 + kRateHz, 2400 + 2 * kRateHz};
+    const std::string caps = RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2);
+    // GLib initialises some of GStreamer's static locks at first use, with an
+    // atomic ThreadSanitizer does not see: first use them on this thread.
+    ProbeHarness(0, "warm-up", false).SetCaps(caps);
+    std::vector<std::thread> threads;
+    for (int32_t handle = 1; handle <= kStreams; ++handle) {
+        threads.emplace_back([&, handle] {
+            ProbeHarness src(handle, "src");
+            ProbeHarness out(handle, "out");
+            src.SetCaps(caps);
+            out.SetCaps(caps);
+            for (int64_t first = 0; first < peaks.back() + kRateHz / 4; first += kBufferFrames) {
+                const auto bytes = Encode(GST_AUDIO_FORMAT_S16LE, BurstSignal(first, kBufferFrames, 2, peaks));
+                EXPECT_EQ(src.Push(bytes), GST_FLOW_OK);
+                EXPECT_EQ(out.Push(bytes), GST_FLOW_OK);
+            }
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    const std::vector<std::string> messages = log_.Messages();
+    for (int32_t handle = 1; handle <= kStreams; ++handle) {
+        for (const char *stage : {":src", ":out"}) {
+            const std::string tag = "handle=" + std::to_string(handle) + stage;
+            EXPECT_EQ(DetectionTimesMs(messages, tag).size(), peaks.size()) << tag;
+        }
+    }
+    // Whichever stream ended last emptied the pool and switched off.
+    EXPECT_EQ(messages.back(), "disable AudioDelayMeasurement");
 }
 
 } // namespace
