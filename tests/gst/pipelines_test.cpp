@@ -13,22 +13,42 @@
 namespace vemo_test {
 namespace {
 
-// 140 buffers of 1024 frames at 44.1 kHz: 3.25 s of ticks, one a second.
-// The tick at 0 s falls in each probe's first buffer, which only opens its
-// detector; the ticks at 1, 2 and 3 s are reported.
-constexpr int kBuffers = 140;
-constexpr size_t kReportedTicks = 3;
+constexpr uint32_t kRateHz = 48000;
+constexpr uint32_t kBufferFrames = 480;
+const std::vector<int64_t> kPeaks = {2400, 2400 + kRateHz, 2400 + 2 * kRateHz};
 
-GstElement *TickPipeline(int32_t ioHandle)
+std::string Caps() { return RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2); }
+
+// An appsrc, whose streaming thread feeds the first probe, and a queue,
+// whose thread feeds the second. (audiotestsrc's ticks leave some samples
+// of their buffers unwritten, which valgrind would rightly flag.)
+GstElement *BurstPipeline(int32_t ioHandle)
 {
-    const std::string description = "audiotestsrc wave=ticks num-buffers=" + std::to_string(kBuffers) +
-                                    " ! admprobe io-handle=" + std::to_string(ioHandle) +
-                                    " stage=src ! queue ! admprobe io-handle=" + std::to_string(ioHandle) +
+    const std::string handle = std::to_string(ioHandle);
+    const std::string description = "appsrc name=in format=time caps=" + Caps() + " ! admprobe io-handle=" + handle +
+                                    " stage=src ! queue ! admprobe io-handle=" + handle +
                                     " stage=out ! fakesink sync=false";
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(description.c_str(), &error);
     EXPECT_NE(pipeline, nullptr) << error->message;
     return pipeline;
+}
+
+// Queues the whole stream and its end in the pipeline's appsrc.
+void PushStream(GstElement *pipeline)
+{
+    GstElement *in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+    GstFlowReturn flow = GST_FLOW_OK;
+    for (int64_t first = 0; first < kPeaks.back() + kRateHz / 4; first += kBufferFrames) {
+        const auto bytes = Encode(GST_AUDIO_FORMAT_S16LE, BurstSignal(first, kBufferFrames, 2, kPeaks));
+        GstBuffer *buffer = gst_buffer_new_memdup(bytes.data(), bytes.size());
+        GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(static_cast<guint64>(first), GST_SECOND, kRateHz);
+        g_signal_emit_by_name(in, "push-buffer", buffer, &flow);  // takes a reference of its own
+        gst_buffer_unref(buffer);
+        EXPECT_EQ(flow, GST_FLOW_OK);
+    }
+    g_signal_emit_by_name(in, "end-of-stream", &flow);
+    gst_object_unref(in);
 }
 
 GstMessageType RunToEnd(GstElement *pipeline)
@@ -49,16 +69,18 @@ class SeveralPipelines : public ProbeTest {};
 TEST_F(SeveralPipelines, MeasureTogetherAndEndTheirHandlesWhenStopped)
 {
     SKIP_WITH_GSTREAMER_THREADS();
-    GstElement *first = TickPipeline(1);
-    GstElement *second = TickPipeline(2);
+    GstElement *first = BurstPipeline(1);
+    GstElement *second = BurstPipeline(2);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(gst_element_set_state(first, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     ASSERT_NE(gst_element_set_state(second, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    PushStream(first);
+    PushStream(second);
     EXPECT_EQ(RunToEnd(first), GST_MESSAGE_EOS);
     EXPECT_EQ(RunToEnd(second), GST_MESSAGE_EOS);
     for (const char *tag : {"handle=1:src", "handle=1:out", "handle=2:src", "handle=2:out"}) {
-        EXPECT_EQ(DetectionTimesMs(log_.Messages(), tag).size(), kReportedTicks) << tag;
+        EXPECT_EQ(DetectionTimesMs(log_.Messages(), tag).size(), kPeaks.size()) << tag;
     }
 
     const size_t before = log_.Messages().size();
@@ -82,10 +104,7 @@ class SeveralThreads : public ProbeTest {};
 TEST_F(SeveralThreads, MeasureEveryStreamAtOnce)
 {
     constexpr int32_t kStreams = 4;
-    constexpr uint32_t kRateHz = 48000;
-    constexpr uint32_t kBufferFrames = 480;
-    const std::vector<int64_t> peaks = {2400, 2400 + kRateHz, 2400 + 2 * kRateHz};
-    const std::string caps = RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2);
+    const std::string caps = Caps();
     // GLib initialises some of GStreamer's static locks at first use, with an
     // atomic ThreadSanitizer does not see: first use them on this thread.
     ProbeHarness(0, "warm-up", false).SetCaps(caps);
@@ -96,8 +115,8 @@ TEST_F(SeveralThreads, MeasureEveryStreamAtOnce)
             ProbeHarness out(handle, "out");
             src.SetCaps(caps);
             out.SetCaps(caps);
-            for (int64_t first = 0; first < peaks.back() + kRateHz / 4; first += kBufferFrames) {
-                const auto bytes = Encode(GST_AUDIO_FORMAT_S16LE, BurstSignal(first, kBufferFrames, 2, peaks));
+            for (int64_t first = 0; first < kPeaks.back() + kRateHz / 4; first += kBufferFrames) {
+                const auto bytes = Encode(GST_AUDIO_FORMAT_S16LE, BurstSignal(first, kBufferFrames, 2, kPeaks));
                 EXPECT_EQ(src.Push(bytes), GST_FLOW_OK);
                 EXPECT_EQ(out.Push(bytes), GST_FLOW_OK);
             }
@@ -110,7 +129,7 @@ TEST_F(SeveralThreads, MeasureEveryStreamAtOnce)
     for (int32_t handle = 1; handle <= kStreams; ++handle) {
         for (const char *stage : {":src", ":out"}) {
             const std::string tag = "handle=" + std::to_string(handle) + stage;
-            EXPECT_EQ(DetectionTimesMs(messages, tag).size(), peaks.size()) << tag;
+            EXPECT_EQ(DetectionTimesMs(messages, tag).size(), kPeaks.size()) << tag;
         }
     }
     // Whichever stream ended last emptied the pool and switched off.
