@@ -33,6 +33,7 @@ struct _GstAdmProbe {
     ADMAudioConfig config;
     gsize frame_bytes;
     gsize chunk_bytes; /* largest whole-frame chunk the library takes; 0: none fits */
+    guint8 *scratch;   /* chunk_bytes, for buffers whose blocks split a frame */
 };
 
 enum { PROP_0, PROP_IO_HANDLE, PROP_STAGE, PROP_ENABLED };
@@ -146,6 +147,7 @@ static gboolean gst_adm_probe_stop(GstBaseTransform *trans)
     adm_probe_streams_leave(self);
     self->joined = FALSE;
     self->chunk_bytes = 0;
+    g_clear_pointer(&self->scratch, g_free);
     g_clear_pointer(&self->active_stage, g_free);
     return TRUE;
 }
@@ -208,6 +210,9 @@ static gboolean gst_adm_probe_set_caps(GstBaseTransform *trans, GstCaps *incaps,
     self->config.format = code;
     self->frame_bytes = (gsize)channels * (gsize)GST_AUDIO_FORMAT_INFO_WIDTH(gst_audio_format_get_info(format)) / 8;
     self->chunk_bytes = ADM_PROBE_MAX_BUFFER_BYTES / self->frame_bytes * self->frame_bytes;
+    /* Set aside here, on a caps change, so that no buffer allocates. */
+    g_free(self->scratch);
+    self->scratch = self->chunk_bytes > 0 ? g_malloc(self->chunk_bytes) : NULL;
     if (self->chunk_bytes == 0) {
         GST_ELEMENT_WARNING(self, STREAM, FORMAT, ("frames too large to measure"),
                             ("one frame holds %" G_GSIZE_FORMAT " bytes, more than the %d the library takes; "
@@ -227,6 +232,20 @@ static void measure(GstAdmProbe *self, const guint8 *data, gsize size)
         ADMDetect(self->active_handle, self->active_stage, &self->config, data, chunk);
         data += chunk;
         left -= chunk;
+    }
+}
+
+/* The same chunks of a buffer whose blocks split a frame, each copied out
+ * into the scratch buffer: mapping the buffer as a whole would merge its
+ * blocks into newly allocated memory, and put that into the buffer. */
+static void measure_copied(GstAdmProbe *self, GstBuffer *buffer)
+{
+    const gsize size = gst_buffer_get_size(buffer);
+    const gsize whole = size - size % self->frame_bytes;
+    for (gsize offset = 0; offset < whole;) {
+        const gsize chunk = gst_buffer_extract(buffer, offset, self->scratch, MIN(whole - offset, self->chunk_bytes));
+        ADMDetect(self->active_handle, self->active_stage, &self->config, self->scratch, chunk);
+        offset += chunk;
     }
 }
 
@@ -250,21 +269,19 @@ static GstFlowReturn gst_adm_probe_transform_ip(GstBaseTransform *trans, GstBuff
     if (!self->active_enabled || self->chunk_bytes == 0) {
         return GST_FLOW_OK;
     }
-    GstMapInfo map;
-    if (memories_hold_whole_frames(buffer, self->frame_bytes)) {
-        /* Block by block, read in place; mapping the buffer as a whole would
-         * merge several blocks into a new one. */
-        const guint n = gst_buffer_n_memory(buffer);
-        for (guint i = 0; i < n; ++i) {
-            GstMemory *memory = gst_buffer_peek_memory(buffer, i);
-            if (gst_memory_map(memory, &map, GST_MAP_READ)) {
-                measure(self, map.data, map.size);
-                gst_memory_unmap(memory, &map);
-            }
+    if (!memories_hold_whole_frames(buffer, self->frame_bytes)) {
+        measure_copied(self, buffer);
+        return GST_FLOW_OK;
+    }
+    /* Block by block, read in place. */
+    const guint n = gst_buffer_n_memory(buffer);
+    for (guint i = 0; i < n; ++i) {
+        GstMemory *memory = gst_buffer_peek_memory(buffer, i);
+        GstMapInfo map;
+        if (gst_memory_map(memory, &map, GST_MAP_READ)) {
+            measure(self, map.data, map.size);
+            gst_memory_unmap(memory, &map);
         }
-    } else if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        measure(self, map.data, map.size);
-        gst_buffer_unmap(buffer, &map);
     }
     return GST_FLOW_OK;
 }
@@ -275,6 +292,7 @@ static void gst_adm_probe_finalize(GObject *object)
     g_free(self->stage);
     g_free(g_atomic_pointer_exchange(&self->next_stage, NULL));
     g_free(self->active_stage);
+    g_free(self->scratch);
     G_OBJECT_CLASS(gst_adm_probe_parent_class)->finalize(object);
 }
 

@@ -64,7 +64,11 @@ bench_smoke() {
 }
 
 for preset in release clang asan-ubsan tsan aarch64; do
-  cmake --preset "$preset" >/dev/null || { failed=$((failed + 1)); continue; }
+  # The GStreamer plugin is built wherever its packages are found; here its
+  # absence is an error rather than a quiet skip (none in a cross build).
+  gst=ON
+  [ "$preset" = aarch64 ] && gst=OFF
+  cmake --preset "$preset" -DVEMO_ADM_BUILD_GST=$gst >/dev/null || { failed=$((failed + 1)); continue; }
   check "build $preset" cmake --build --preset "$preset"
   ctest_suite "tests $preset" --preset "$preset"
   if [ "$preset" = release ]; then

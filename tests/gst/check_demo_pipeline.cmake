@@ -6,6 +6,7 @@
 # buffer the queue hands on only once the sink has rendered the one before).
 #   GST_LAUNCH, ADMTOOL      the programs          PLUGIN_DIR  the plugin's folder
 #   WORKDIR                  scratch folder        PRELOAD     runtime for an instrumented plugin, or empty
+#   LEAK_OPTIONS             LSAN_OPTIONS=... for a preloaded leak checker
 #   BUFFERS                  audiotestsrc buffers  BURSTS      ticks expected
 #   THRESHOLD_MS, DEADLINE_MS                      the queue's and the sink's parts of the delay
 file(MAKE_DIRECTORY ${WORKDIR})
@@ -19,7 +20,7 @@ math(EXPR deadline_ns "${DEADLINE_MS} * 1000000")
 set(env ADM_PROPERTY_FILE=${properties} ADM_LOG_FILE=${log} GST_PLUGIN_PATH=${PLUGIN_DIR}
     GST_REGISTRY=${WORKDIR}/registry.bin)
 if(PRELOAD)
-  list(APPEND env "LD_PRELOAD=${PRELOAD}")
+  list(APPEND env "LD_PRELOAD=${PRELOAD}" "${LEAK_OPTIONS}")
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${env}

@@ -68,6 +68,13 @@ struct ChunkCase {
     size_t splitAtByte;      // 0: one memory block; else where the second begins
 };
 
+// A read-only block of its own holding a copy of the bytes, freed with it.
+void AppendReadOnlyBlock(GstBuffer *buffer, const uint8_t *bytes, size_t size)
+{
+    gpointer copy = g_memdup2(bytes, size);
+    gst_buffer_append_memory(buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY, copy, size, 0, size, copy, g_free));
+}
+
 class LargeBuffer : public ProbeTest, public ::testing::WithParamInterface<ChunkCase> {};
 
 // Buffers over the library's 15360 bytes go as chunks of whole frames; the
@@ -85,16 +92,18 @@ TEST_P(LargeBuffer, IsMeasuredInChunksOfWholeFrames)
         const auto bytes = Encode(c.format, BurstSignal(first, c.bufferFrames, c.channels, {peak}));
         GstBuffer *buffer = gst_buffer_new();
         const size_t split = c.splitAtByte == 0 ? bytes.size() : c.splitAtByte;
-        gst_buffer_append_memory(buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY, g_memdup2(bytes.data(), split),
-                                                                split, 0, split, nullptr, nullptr));
+        AppendReadOnlyBlock(buffer, bytes.data(), split);
         if (split < bytes.size()) {
-            const size_t rest = bytes.size() - split;
-            gst_buffer_append_memory(buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY,
-                                                                    g_memdup2(bytes.data() + split, rest), rest, 0,
-                                                                    rest, nullptr, nullptr));
+            AppendReadOnlyBlock(buffer, bytes.data() + split, bytes.size() - split);
         }
+        const guint blocks = gst_buffer_n_memory(buffer);
         ASSERT_EQ(gst_harness_push(probe.Harness(), buffer), GST_FLOW_OK);
-        gst_buffer_unref(gst_harness_pull(probe.Harness()));
+        // Read where it lies: mapping the whole buffer would merge its
+        // blocks into new memory.
+        GstBuffer *out = gst_harness_pull(probe.Harness());
+        EXPECT_EQ(gst_buffer_n_memory(out), blocks) << "buffer " << k;
+        EXPECT_EQ(gst_buffer_memcmp(out, 0, bytes.data(), bytes.size()), 0) << "buffer " << k;
+        gst_buffer_unref(out);
     }
     const auto times = DetectionTimesMs(log_.Messages(), "handle=4:hal");
     ASSERT_EQ(times.size(), 1u);
@@ -113,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkCase{"exactly_the_limit", GST_AUDIO_FORMAT_S16LE, 2, 3840, 3000, 3000, 0},
                       // Two blocks: each is read in place, chunked from its own start...
                       ChunkCase{"blocks_at_a_frame", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 4000 - 2500, 10000},
-                      // ...unless a frame straddles them, when the buffer is read as one.
+                      // ...unless a frame straddles them, when it is copied out chunk by chunk.
                       ChunkCase{"blocks_inside_a_frame", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 160, 10001}),
     [](const auto &row) { return std::string(row.param.name); });
 

@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Caps, RefusedCaps,
 // In a pipeline the source reports the failure; the element says why.
 TEST(RefusedCapsInAPipeline, FailNegotiationNamingTheFormatsTaken)
 {
+    SKIP_WITH_GSTREAMER_THREADS();
     LoadAdmProbePlugin();
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(
@@ -117,7 +118,9 @@ TEST(RefusedCapsInAPipeline, FailNegotiationNamingTheFormatsTaken)
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstElement *in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
     GstFlowReturn pushed = GST_FLOW_OK;
-    g_signal_emit_by_name(in, "push-buffer", gst_buffer_new_allocate(nullptr, 80, nullptr), &pushed);
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, 80, nullptr);
+    g_signal_emit_by_name(in, "push-buffer", buffer, &pushed);  // takes a reference of its own
+    gst_buffer_unref(buffer);
     g_signal_emit_by_name(in, "end-of-stream", &pushed);
     std::string warning;
     GstMessageType ended = GST_MESSAGE_UNKNOWN;

@@ -14,6 +14,24 @@
 #include "fake_clock.h"
 #include "log_capture.h"
 
+// GStreamer's streaming threads take their work over through GLib's own
+// futex-based locks, which ThreadSanitizer cannot see in Debian's
+// uninstrumented GLib: every hand-over (the element started on one thread,
+// its buffers on another) reads as a race. Tests that run pipelines on those
+// threads skip under it; GstHarness pushes on the caller's thread.
+#if defined(__SANITIZE_THREAD__)
+#define VEMO_UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VEMO_UNDER_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef VEMO_UNDER_THREAD_SANITIZER
+#define SKIP_WITH_GSTREAMER_THREADS() GTEST_SKIP() << "GStreamer's streaming threads under ThreadSanitizer"
+#else
+#define SKIP_WITH_GSTREAMER_THREADS() static_cast<void>(0)
+#endif
+
 namespace vemo_test {
 
 // Initialises GStreamer once, with a registry of the build's own, and loads
