@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "detector/sample_format.h"
@@ -53,13 +54,14 @@ void SampleBuffer::GrowTo(size_t samples)
         return;
     }
     const size_t lineBytes = (samples * sizeof(int16_t) + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
-    void *storage = ::operator new(lineBytes + kCacheLineBytes - 1);
-    const auto address = reinterpret_cast<uintptr_t>(storage);
-    auto *aligned = reinterpret_cast<int16_t *>((address + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes);
+    size_t storageBytes = lineBytes + kCacheLineBytes - 1;
+    void *storage = ::operator new(storageBytes);
+    void *aligned = storage;
+    std::align(kCacheLineBytes, lineBytes, aligned, storageBytes);
     std::memset(aligned, 0, lineBytes);
     ::operator delete(storage_);
     storage_ = storage;
-    data_ = aligned;
+    data_ = static_cast<int16_t *>(aligned);
     size_ = samples;
 }
 
