@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-for preset in release clang asan-ubsan tsan aarch64; do
+for preset in release release-o2 clang asan-ubsan tsan aarch64; do
   echo "== $preset" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
