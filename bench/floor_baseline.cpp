@@ -2,24 +2,49 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 
-#include "detector/frame_scan.h"
+// The floor is the same machine code at every optimisation level: GCC at -O2
+// leaves this pass scalar, and a slower floor would flatter the -O2 ratios.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VEMO_FLOOR_CODE __attribute__((optimize("O3")))
+#else
+#define VEMO_FLOOR_CODE
+#endif
 
 namespace vemo_bench {
 namespace {
 
-using AdmAudioDelayMeasurement::frame_scan_detail::Extremes;
+struct Extremes {
+    int16_t high;
+    int16_t lowest;
+};
 
 template <uint32_t Channels>
-Extremes FrameExtremesPass(const int16_t *samples, uint32_t frames)
+VEMO_FLOOR_CODE Extremes FrameExtremesPass(const int16_t *samples, uint32_t frames)
 {
     Extremes all{INT16_MIN, INT16_MAX};
     for (uint32_t i = 0; i < frames; ++i) {
-        const Extremes frame =
-            AdmAudioDelayMeasurement::frame_scan_detail::FrameExtremes<Channels>(samples + uint64_t{i} * Channels);
-        all.high = frame.high > all.high ? frame.high : all.high;
-        all.lowest = frame.lowest < all.lowest ? frame.lowest : all.lowest;
+        const int16_t *frame = samples + uint64_t{i} * Channels;
+        Extremes e{frame[0], frame[0]};
+        for (uint32_t c = 1; c < Channels; ++c) {
+            e.high = frame[c] > e.high ? frame[c] : e.high;
+            e.lowest = frame[c] < e.lowest ? frame[c] : e.lowest;
+        }
+        all.high = e.high > all.high ? e.high : all.high;
+        all.lowest = e.lowest < all.lowest ? e.lowest : all.lowest;
+    }
+    return all;
+}
+
+// Other channel counts: one flat pass over the samples.
+VEMO_FLOOR_CODE Extremes SampleExtremesPass(const int16_t *samples, uint64_t count)
+{
+    Extremes all{INT16_MIN, INT16_MAX};
+    for (uint64_t i = 0; i < count; ++i) {
+        all.high = samples[i] > all.high ? samples[i] : all.high;
+        all.lowest = samples[i] < all.lowest ? samples[i] : all.lowest;
     }
     return all;
 }
@@ -34,10 +59,8 @@ Extremes FrameExtremesPass(const int16_t *samples, uint32_t frames, uint64_t cha
     case 8:
         return FrameExtremesPass<8>(samples, frames);
     default:
-        break;
+        return SampleExtremesPass(samples, frames * channels);
     }
-    return AdmAudioDelayMeasurement::frame_scan_detail::SampleExtremes(samples,
-                                                                       static_cast<uint32_t>(frames * channels));
 }
 
 } // namespace

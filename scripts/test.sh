@@ -63,7 +63,7 @@ bench_smoke() {
   fi
 }
 
-for preset in release clang asan-ubsan tsan aarch64; do
+for preset in release release-o2 clang asan-ubsan tsan aarch64; do
   # The GStreamer plugin is built wherever its packages are found; here its
   # absence is an error rather than a quiet skip (none in a cross build).
   gst=ON

@@ -3,9 +3,11 @@
 #ifndef VEMO_AUDIO_DELAY_MEASUREMENT_H
 #define VEMO_AUDIO_DELAY_MEASUREMENT_H
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "vemo_adm.h"
 
@@ -30,6 +32,47 @@ struct Detector {
     int32_t framesAfterPeak = 0;   // frames since the last signal buffer's peak frame
     int32_t reportDelayFrames = 0; // frames in 100 ms
     DetectPeakInfo peakInfo;
+};
+
+class AudioDelayMeasurement;
+
+// The working buffer: 16-bit samples on 64-byte cache lines of its own, so
+// that detectors analysed on different threads never write a common line.
+// It grows and never shrinks, and only its detector resizes it.
+class SampleBuffer {
+public:
+    SampleBuffer() = default;
+    ~SampleBuffer() { ::operator delete(storage_); }
+    SampleBuffer(const SampleBuffer &) = delete;
+    SampleBuffer &operator=(const SampleBuffer &) = delete;
+    SampleBuffer(SampleBuffer &&other) noexcept { Swap(other); }
+    SampleBuffer &operator=(SampleBuffer &&other) noexcept
+    {
+        SampleBuffer gone(std::move(other));
+        Swap(gone);
+        return *this;
+    }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const int16_t *data() const { return data_; }
+    int16_t *data() { return data_; }
+
+private:
+    friend class AudioDelayMeasurement;
+    // Replaces the contents with `samples` zeros when it holds fewer. Should
+    // the allocation throw, the buffer is left as it was.
+    void GrowTo(size_t samples);
+    void Swap(SampleBuffer &other) noexcept
+    {
+        std::swap(storage_, other.storage_);
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+    }
+
+    void *storage_ = nullptr;
+    int16_t *data_ = nullptr;
+    size_t size_ = 0;
 };
 
 // Not thread-safe: the owner feeds one detector from one thread at a time.
@@ -72,7 +115,7 @@ public:
     void CheckMockedPcmData(const ADMAudioConfig &cfg, const void *data, uint64_t size);
 
     // Read-only views of the state, for callers that drive the steps themselves.
-    const std::vector<int16_t> &GetCache() const { return cache; }
+    const SampleBuffer &GetCache() const { return cache; }
     const ADMAudioConfig &GetConfig() const { return config; }
     uint64_t GetBufferBytes() const { return bufferBytes; }
     uint32_t GetSampleCount() const { return sampleCount; }
@@ -84,7 +127,7 @@ public:
 
 private:
     std::string tag;
-    std::vector<int16_t> cache;
+    SampleBuffer cache;
     ADMAudioConfig config{0, 0, 0};
     uint64_t bufferBytes = 0;
     uint32_t sampleCount = 0;

@@ -2,6 +2,9 @@
 #include "vemoadm/audio_delay_measurement.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "detector/sample_format.h"
 #include "detector/zero_threshold.h"
@@ -33,20 +36,34 @@ uint32_t SamplesIn(uint64_t bytes, uint64_t sampleWidth)
     return samples < kMaxBufferSamples ? static_cast<uint32_t>(samples) : kMaxBufferSamples;
 }
 
-// Never shrinks: a stream that alternates buffer sizes reallocates at most once.
-void GrowCache(std::vector<int16_t> &cache, uint32_t samples)
-{
-    if (cache.size() < samples) {
-        cache = std::vector<int16_t>(samples);
-    }
-}
-
 bool SameSetUp(const ADMAudioConfig &a, const ADMAudioConfig &b)
 {
     return a.channels == b.channels && a.sampleRate == b.sampleRate && a.format == b.format;
 }
 
+constexpr size_t kCacheLineBytes = 64;
+
 } // namespace
+
+// Never shrinks: a stream that alternates buffer sizes reallocates at most
+// once. The block is rounded out to whole cache lines on both sides, so no
+// other allocation shares a line with the samples.
+void SampleBuffer::GrowTo(size_t samples)
+{
+    if (size_ >= samples) {
+        return;
+    }
+    const size_t lineBytes = (samples * sizeof(int16_t) + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
+    size_t storageBytes = lineBytes + kCacheLineBytes - 1;
+    void *storage = ::operator new(storageBytes);
+    void *aligned = storage;
+    std::align(kCacheLineBytes, lineBytes, aligned, storageBytes);
+    std::memset(aligned, 0, lineBytes);
+    ::operator delete(storage_);
+    storage_ = storage;
+    data_ = static_cast<int16_t *>(aligned);
+    size_ = samples;
+}
 
 AudioDelayMeasurement::AudioDelayMeasurement(const std::string &fullTag) : tag(fullTag) {}
 
@@ -70,7 +87,7 @@ void AudioDelayMeasurement::SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWi
     frameCount = frames;
 }
 
-void AudioDelayMeasurement::SetAgentCache() { GrowCache(cache, sampleCount); }
+void AudioDelayMeasurement::SetAgentCache() { cache.GrowTo(sampleCount); }
 
 void AudioDelayMeasurement::SetAgentDetector()
 {
@@ -97,7 +114,7 @@ int32_t AudioDelayMeasurement::SetAgent(const ADMAudioConfig &cfg, uint64_t byte
     // The one step that can fail (to allocate) goes first: should it throw,
     // nothing is stored, and the next buffer is set up afresh instead of
     // passing as a repeat with a working buffer too small for it.
-    GrowCache(cache, SamplesIn(bytes, width));
+    cache.GrowTo(SamplesIn(bytes, width));
     // Buffer sizes that vary by a frame or two are normal behind a resampler
     // or a source slaved to another clock: only the counts follow them, so a
     // burst spanning such buffers is still reported.

@@ -2,7 +2,9 @@
 // threshold and report delay it derives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
 
 #include "detector_test_support.h"
@@ -178,16 +180,23 @@ TEST(SetUp, AllZeroRepeatOfInitialStateChangesNothing)
     EXPECT_EQ(adm.GetTag(), "handle=1:z");
 }
 
+bool OnItsOwnCacheLine(const int16_t *data) { return reinterpret_cast<uintptr_t>(data) % 64 == 0; }
+
 TEST(SetUp, WorkingBufferGrowsButNeverShrinks)
 {
     AudioDelayMeasurement adm("handle=1:c");
     ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 1200), 0);
     EXPECT_EQ(adm.GetCache().size(), 600u);
+    EXPECT_TRUE(OnItsOwnCacheLine(adm.GetCache().data()));
+    const int16_t *first = adm.GetCache().data();
     ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 600), 0);
     EXPECT_EQ(adm.GetCache().size(), 600u);
+    EXPECT_EQ(adm.GetCache().data(), first);
     EXPECT_EQ(adm.GetSampleCount(), 300u);
-    ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 2000), 0);
-    EXPECT_EQ(adm.GetCache().size(), 1000u);
+    ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 2002), 0);
+    EXPECT_EQ(adm.GetCache().size(), 1001u);
+    EXPECT_TRUE(OnItsOwnCacheLine(adm.GetCache().data()));
+    EXPECT_TRUE(std::all_of(adm.GetCache().data(), adm.GetCache().data() + 1001, [](int16_t v) { return v == 0; }));
 }
 
 TEST(SetUp, FailedAllocationStoresNothingSoTheSameBufferIsSetUpAgain)
