@@ -1,21 +1,29 @@
 """Reads a Google Benchmark JSON file written by adm_bench: the median of
-each benchmark's repetitions (or its single run), by name."""
+each benchmark's repetitions (or its single run), by name, and the
+repetitions themselves, for their spread."""
 import json
 
 
-def load_medians(path):
-    """Returns (context, {run name: benchmark record}) from `path`."""
+def load_runs(path):
+    """Returns (context, {run name: median record}, {run name: [repetition records]}) from `path`; the
+    repetitions are empty when the file holds only aggregates."""
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
     runs = {}
-    singles = {}
+    repetitions = {}
     for record in data["benchmarks"]:
         name = record["run_name"]
         if record.get("run_type") == "aggregate":
             if record.get("aggregate_name") == "median":
                 runs[name] = record
         else:
-            singles[name] = record
-    for name, record in singles.items():
-        runs.setdefault(name, record)
-    return data["context"], runs
+            repetitions.setdefault(name, []).append(record)
+    for name, records in repetitions.items():
+        runs.setdefault(name, records[-1])
+    return data["context"], runs, repetitions
+
+
+def load_medians(path):
+    """Returns (context, {run name: benchmark record}) from `path`."""
+    context, runs, _ = load_runs(path)
+    return context, runs

@@ -5,7 +5,7 @@ Usage: results_table.py RESULTS.json
 """
 import sys
 
-from bench_results import load_medians
+from bench_results import load_runs
 
 
 def row(*cells):
@@ -41,30 +41,48 @@ def simple(runs, prefix, columns):
     return lines
 
 
-def threads(runs):
-    lines = [row("variant", "threads", "calls/s (total)", "ns/call (per thread)", "x one thread"),
-             row(*["---"] * 5)]
+def spread(repetitions, name, counter, digits):
+    """Lowest to highest of `counter` over the run's repetitions, or "" for a single run."""
+    values = [r[counter] for r in repetitions.get(name, []) if counter in r]
+    return f"{min(values):.{digits}f} to {max(values):.{digits}f}" if len(values) > 1 else ""
+
+
+def threads(runs, repetitions):
+    lines = [row("variant", "threads", "calls/s (total)", "ns/call (per thread)", "x one thread",
+                 "x one thread, repetitions"),
+             row(*["---"] * 6)]
     for name, r in runs.items():
         if not name.startswith("ThreadScaling/"):
             continue
         parts = name.split("/")
         lines.append(row(parts[1], parts[-1].split(":")[1], f"{r['items_per_second'] / 1e6:.2f} M",
-                         ns(r["ns_per_call"]), ratio(r.get("x_one_thread", float("nan")))))
+                         ns(r["ns_per_call"]), ratio(r.get("x_one_thread", float("nan"))),
+                         spread(repetitions, name, "x_one_thread", 2)))
     return lines
 
 
-def latency(runs, prefix, columns):
-    """One row per run: the percentiles, in microseconds, of each of `columns`."""
-    lines = [row("benchmark", *[f"{c} {q}" for c in columns for q in ("p50 us", "p99.9 us", "max us")]),
-             row(*["---"] * (3 * len(columns) + 1))]
+def latency(runs, repetitions, prefix, columns):
+    """One row per run: the percentiles, in microseconds, of each of `columns`, the p50 and p99.9 with
+    their spread over the repetitions."""
+    quantiles = (("p50", "p50 us"), ("p50", "p50 us, repetitions"), ("p999", "p99.9 us"),
+                 ("p999", "p99.9 us, repetitions"), ("max", "max us"))
+    lines = [row("benchmark", *[f"{c} {title}" for c in columns for _, title in quantiles]),
+             row(*["---"] * (len(quantiles) * len(columns) + 1))]
     for name, r in runs.items():
-        if name.startswith(prefix):
-            lines.append(row(name, *[f"{r[f'{c}_{q}_us']:.2f}" for c in columns for q in ("p50", "p999", "max")]))
+        if not name.startswith(prefix):
+            continue
+        cells = []
+        for c in columns:
+            for q, title in quantiles:
+                counter = f"{c}_{q}_us"
+                cells.append(spread(repetitions, name, counter, 2) if "repetitions" in title
+                             else f"{r[counter]:.2f}")
+        lines.append(row(name, *cells))
     return lines
 
 
 def main(path):
-    context, runs = load_medians(path)
+    context, runs, repetitions = load_runs(path)
     print(f"Run {context['date']} on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz, "
           f"load average {', '.join(f'{x:.1f}' for x in context.get('load_avg', []))}.\n")
     against_floor = [("ns/call", lambda r: ns(r["ns_per_call"])), ("baseline ns", lambda r: ns(r["baseline_ns"])),
@@ -81,11 +99,11 @@ def main(path):
             ("ns/call", lambda r: ns(r["ns_per_call"])), ("x floor", lambda r: ratio(r["x_baseline"]))])),
         ("Disabled (baseline: empty function in another shared object)", simple(runs, "Disabled", against_floor + [
             ("ns above empty", lambda r: f"{r['ns_above_empty']:.2f}")])),
-        ("Threads, each on its own pair", threads(runs)),
-        ("One Open and one Erase, with and without 8 steady readers", latency(runs, "WriterLatency/",
-                                                                              ("open", "erase"))),
+        ("Threads, each on its own pair", threads(runs, repetitions)),
+        ("One Open and one Erase, with and without 8 steady readers",
+         latency(runs, repetitions, "WriterLatency/", ("open", "erase"))),
         ("A steady call among 1,000 detectors, with and without a thread opening and erasing",
-         latency(runs, "ReaderLatency/", ("call",))),
+         latency(runs, repetitions, "ReaderLatency/", ("call",))),
     ]
     for title, lines in sections:
         print(f"### {title}\n")

@@ -35,7 +35,11 @@ public:
     // Two 64-byte lines a slot: CPUs that fetch lines in adjacent pairs would
     // otherwise still share them.
     static constexpr size_t kLineBytes = 128;
-    static constexpr unsigned kSlots = 64;
+    // Slots are never given back (a thread-local with a destructor would keep
+    // an unloaded library's code alive), and hosts start threads as streams
+    // come and go: with 64, a benchmark's threads already reached a live
+    // thread's slot, and the two then wrote one line on every call.
+    static constexpr unsigned kSlots = 256;
 
     constexpr ReaderSlots() = default;
     ReaderSlots(const ReaderSlots &) = delete;
@@ -96,7 +100,8 @@ private:
         }
         return slot;
     }
-    // Round robin: the first 64 threads each get a slot of their own.
+    // Round robin: the first 256 threads each get a slot of their own; later
+    // ones share, still excluded correctly, only slower.
     static unsigned AssignSlot()
     {
         static std::atomic<unsigned> next{0};
