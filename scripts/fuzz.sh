@@ -24,7 +24,7 @@ for target in "${targets[@]}"; do
   # A hard stop in case the fuzzer itself hangs past its own limit.
   timeout --signal=KILL $((seconds + 120)) \
     "$out/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -dict=fuzz/format_codes.dict -artifact_prefix="$out/artifacts/$target-" \
+      -dict="$out/fuzz/format_codes.dict" -artifact_prefix="$out/artifacts/$target-" \
       "$out/corpus/$target" "fuzz/corpus/$target" >"$out/$target.log" 2>&1 &
   pids+=($!)
 done

@@ -23,12 +23,72 @@
 extern "C" {
 #endif
 
+/* Sample format codes of ADMAudioConfig.format. Data are little-endian and
+ * interleaved; any other code is refused with an error line. */
+typedef enum ADMSampleFormat {
+    ADM_FORMAT_INVALID = -1,            /* all bits set: the host's "no valid format" */
+    ADM_FORMAT_S16 = 1,                 /* signed 16-bit, the form the detector scans */
+    ADM_FORMAT_U8 = 2,                  /* unsigned 8-bit, 128 is zero */
+    ADM_FORMAT_S32 = 3,                 /* signed 32-bit */
+    ADM_FORMAT_Q8_24 = 4,               /* signed 8.24 fixed point, 1.0 is 1 << 24 */
+    ADM_FORMAT_F32 = 5,                 /* 32-bit float, full scale [-1, 1] */
+    ADM_FORMAT_S24_PACKED = 6,          /* signed 24-bit in 3 bytes */
+    ADM_FORMAT_IEC61937 = 0x0D000000,   /* IEC 61937 16-bit words */
+    ADM_FORMAT_ALT_S16 = 0x3D000001,    /* as ADM_FORMAT_S16 */
+    ADM_FORMAT_ALT_S24_PACKED = 0x3D000002, /* as ADM_FORMAT_S24_PACKED */
+    ADM_FORMAT_ALT_S32 = 0x3D000003,    /* as ADM_FORMAT_S32 */
+    ADM_FORMAT_ALT_F32 = 0x3D000004     /* as ADM_FORMAT_F32 */
+} ADMSampleFormat;
+
+/* Usable in C++ constant expressions too. */
+#if defined(__cplusplus) && __cplusplus >= 201402L
+#define ADM_INLINE static constexpr
+#else
+#define ADM_INLINE static inline
+#endif
+
+/* Bytes one sample of `format` takes in the host's buffer; 0 for a code
+ * the library refuses. */
+ADM_INLINE uint32_t ADMBytesPerSample(int32_t format)
+{
+    switch (format) {
+    case ADM_FORMAT_U8:
+        return 1;
+    case ADM_FORMAT_S16:
+    case ADM_FORMAT_IEC61937:
+    case ADM_FORMAT_ALT_S16:
+        return 2;
+    case ADM_FORMAT_S24_PACKED:
+    case ADM_FORMAT_ALT_S24_PACKED:
+        return 3;
+    case ADM_FORMAT_S32:
+    case ADM_FORMAT_Q8_24:
+    case ADM_FORMAT_F32:
+    case ADM_FORMAT_ALT_S32:
+    case ADM_FORMAT_ALT_F32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+/* The largest buffer ADMDetect analyses, in bytes; a longer one is refused
+ * with an error line, so hosts hand longer buffers over in chunks. */
+#define ADM_MAX_BUFFER_BYTES 15360
+
+/* A burst is reported once more than this much audio has followed its peak. */
+#define ADM_REPORT_DELAY_MS 100
+
+/* The detection line's Time= is the wall clock as a time of day at this
+ * fixed offset from UTC, whatever the host's time zone. */
+#define ADM_REPORT_UTC_OFFSET_HOURS 8
+
 /* Stream configuration as the host describes it. A format of -1 (all bits
- * set) marks an invalid format. */
+ * set, ADM_FORMAT_INVALID) marks an invalid format. */
 typedef struct ADMAudioConfig {
     uint64_t channels;   /* samples per frame */
     uint64_t sampleRate; /* frames per second */
-    int32_t format;      /* sample format code */
+    int32_t format;      /* sample format code, ADMSampleFormat */
 } ADMAudioConfig;
 
 /* Switches measurement on when "audio.latencymeas.debug" is exactly "1",
@@ -65,12 +125,13 @@ VEMO_ADM_EXPORT void EnableADM(void);
  *   has not been reported yet.
  * - A rejected call logs an error on every call, and the host may rely on
  *   that message: a null stage, cfg or data logs even while measurement is
- *   off, and a buffer the detector refuses (more than 15360 bytes or none,
- *   zero channels or rate, format -1 or a code it does not know) logs each
- *   time it is handed over.
+ *   off, and a buffer the detector refuses (more than ADM_MAX_BUFFER_BYTES
+ *   bytes or none, zero channels or rate, format -1 or a code it does not
+ *   know) logs each time it is handed over.
  *
  * The detection line's Time= is the wall clock (CLOCK_REALTIME) as a time of
- * day at a fixed UTC+8, whatever the host's time zone or daylight saving:
+ * day at a fixed UTC+8 (ADM_REPORT_UTC_OFFSET_HOURS), whatever the host's
+ * time zone or daylight saving:
  * device logs are read that way, and lines of different stages are compared
  * with one another, not with local time.
  *

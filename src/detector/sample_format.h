@@ -4,36 +4,36 @@
 
 #include <cstdint>
 
+#include "vemoadm/vemo_adm.h"
+
 namespace AdmAudioDelayMeasurement {
 
 // Signed 16-bit PCM: the form the detector scans.
-constexpr int32_t kFormatPcm16 = 1;
+constexpr int32_t kFormatPcm16 = ADM_FORMAT_S16;
 // All bits set: the host's mark for "no valid format".
-constexpr int32_t kFormatInvalid = -1;
+constexpr int32_t kFormatInvalid = ADM_FORMAT_INVALID;
 
 struct SampleFormatWidth {
     int32_t format;
     uint32_t bytesPerSample;
 };
 
+#define VEMO_ADM_FORMAT_WIDTH(code) SampleFormatWidth{code, ADMBytesPerSample(code)}
 inline constexpr SampleFormatWidth kSampleFormats[] = {
-    {1, 2}, {2, 1}, {3, 4}, {4, 4}, {5, 4}, {6, 3},
-    {0x0D000000, 2}, {0x3D000001, 2}, {0x3D000002, 3}, {0x3D000003, 4}, {0x3D000004, 4},
+    VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_S16),          VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_U8),
+    VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_S32),          VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_Q8_24),
+    VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_F32),          VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_S24_PACKED),
+    VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_IEC61937),     VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_ALT_S16),
+    VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_ALT_S24_PACKED), VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_ALT_S32),
+    VEMO_ADM_FORMAT_WIDTH(ADM_FORMAT_ALT_F32),
 };
+#undef VEMO_ADM_FORMAT_WIDTH
 
 // Bytes per sample of `format`, or 0 when the format is not accepted.
-constexpr uint32_t BytesPerSample(int32_t format)
-{
-    for (const auto &entry : kSampleFormats) {
-        if (entry.format == format) {
-            return entry.bytesPerSample;
-        }
-    }
-    return 0;
-}
+constexpr uint32_t BytesPerSample(int32_t format) { return ADMBytesPerSample(format); }
 
 // The largest buffer the detector analyses.
-constexpr uint64_t kMaxBufferBytes = 15360;
+constexpr uint64_t kMaxBufferBytes = ADM_MAX_BUFFER_BYTES;
 
 constexpr uint32_t NarrowestSampleBytes()
 {

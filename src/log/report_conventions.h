@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "vemoadm/vemo_adm.h"
+
 namespace AdmAudioDelayMeasurement {
 
 // Times of day are reported in this fixed zone, UTC+8, whatever the
 // device's own; there is no zone lookup.
-constexpr uint32_t kReportUtcOffsetHours = 8;
+constexpr uint32_t kReportUtcOffsetHours = ADM_REPORT_UTC_OFFSET_HOURS;
 constexpr int64_t kReportUtcOffsetSeconds = int64_t{kReportUtcOffsetHours} * 3600;
 
 // A stage's tag, "handle=<decimal io handle>:<stage>". PairTag in
