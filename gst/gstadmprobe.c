@@ -3,14 +3,12 @@
 #include <gst/audio/audio.h>
 
 #include "adm_probe_format.h"
-#include "adm_probe_streams.h"
+#include "adm_chunks.h"
+#include "adm_live_handles.h"
 #include "vemoadm/vemo_adm.h"
 
 GST_DEBUG_CATEGORY_STATIC(adm_probe_debug);
 #define GST_CAT_DEFAULT adm_probe_debug
-
-/* The largest buffer the library analyses; longer buffers go in chunks. */
-#define ADM_PROBE_MAX_BUFFER_BYTES 15360
 
 struct _GstAdmProbe {
     GstBaseTransform parent;
@@ -74,8 +72,7 @@ static void take_settings(GstAdmProbe *self)
     }
     self->active_enabled = g_atomic_int_get(&self->enabled);
     if (self->active_enabled && !self->joined) {
-        adm_probe_streams_join(self, handle);
-        self->joined = TRUE;
+        self->joined = adm_live_handles_join(self, handle);
     }
 }
 
@@ -144,7 +141,7 @@ static gboolean gst_adm_probe_start(GstBaseTransform *trans)
 static gboolean gst_adm_probe_stop(GstBaseTransform *trans)
 {
     GstAdmProbe *self = GST_ADM_PROBE(trans);
-    adm_probe_streams_leave(self);
+    adm_live_handles_leave(self);
     self->joined = FALSE;
     self->chunk_bytes = 0;
     g_clear_pointer(&self->scratch, g_free);
@@ -209,7 +206,7 @@ static gboolean gst_adm_probe_set_caps(GstBaseTransform *trans, GstCaps *incaps,
     self->config.sampleRate = (guint64)rate;
     self->config.format = code;
     self->frame_bytes = (gsize)channels * (gsize)GST_AUDIO_FORMAT_INFO_WIDTH(gst_audio_format_get_info(format)) / 8;
-    self->chunk_bytes = ADM_PROBE_MAX_BUFFER_BYTES / self->frame_bytes * self->frame_bytes;
+    self->chunk_bytes = adm_chunk_bytes(self->frame_bytes);
     /* Set aside here, on a caps change, so that no buffer allocates. */
     g_free(self->scratch);
     self->scratch = self->chunk_bytes > 0 ? g_malloc(self->chunk_bytes) : NULL;
@@ -217,22 +214,15 @@ static gboolean gst_adm_probe_set_caps(GstBaseTransform *trans, GstCaps *incaps,
         GST_ELEMENT_WARNING(self, STREAM, FORMAT, ("frames too large to measure"),
                             ("one frame holds %" G_GSIZE_FORMAT " bytes, more than the %d the library takes; "
                              "buffers pass unmeasured",
-                             self->frame_bytes, ADM_PROBE_MAX_BUFFER_BYTES));
+                             self->frame_bytes, ADM_MAX_BUFFER_BYTES));
     }
     return TRUE;
 }
 
-/* Whole frames only, in chunks the library takes: a trailing part of a frame
- * would shift every frame after it. */
 static void measure(GstAdmProbe *self, const guint8 *data, gsize size)
 {
-    gsize left = size - size % self->frame_bytes;
-    while (left > 0) {
-        const gsize chunk = MIN(left, self->chunk_bytes);
-        ADMDetect(self->active_handle, self->active_stage, &self->config, data, chunk);
-        data += chunk;
-        left -= chunk;
-    }
+    adm_feed_chunks(self->active_handle, self->active_stage, &self->config, data, size, self->frame_bytes,
+                    self->chunk_bytes);
 }
 
 /* The same chunks of a buffer whose blocks split a frame, each copied out
