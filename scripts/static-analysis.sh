@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 build=build/release
 cmake --preset release >/dev/null
-mapfile -t sources < <(find src platform plugin_common tools -name '*.c' -o -name '*.cpp' | sort)
+mapfile -t sources < <(find src platform plugin_common testsignal tools -name '*.c' -o -name '*.cpp' | sort)
 
 failed=0
 echo "== clang-tidy: ${#sources[@]} files" >&2
@@ -17,7 +17,7 @@ printf '%s\n' "${sources[@]}" | xargs -r -P "$(nproc)" -n 4 clang-tidy -p "$buil
   { grep -v -E '^[0-9]+ warnings? generated\.$' || true; } || failed=1
 
 echo "== cppcheck" >&2
-cppcheck --project="$build/compile_commands.json" --file-filter='src/*' --file-filter='platform/*' --file-filter='plugin_common/*' --file-filter='tools/*' \
+cppcheck --project="$build/compile_commands.json" --file-filter='src/*' --file-filter='platform/*' --file-filter='plugin_common/*' --file-filter='testsignal/*' --file-filter='tools/*' \
   --enable=warning,style,performance,portability --std=c++17 --inline-suppr \
   --suppressions-list=.cppcheck-suppressions --error-exitcode=1 -q -j "$(nproc)" \
   --template='{file}:{line}: {severity} {id}: {message}' || failed=1

@@ -27,7 +27,7 @@ std::vector<float> ReadAll(std::unique_ptr<SegmentSource> source, size_t frames)
 // The whole signal through one full-buffer conversion per step. Bursts may
 // outlast the signal's nominal length; a second of silence after the last
 // one ends keeps the conversion's end out of the comparison.
-std::vector<float> Reference(const TestSignal &signal, const std::vector<int> &rates_hz)
+std::vector<float> Reference(const vemo_signal::TestSignal &signal, const std::vector<int> &rates_hz)
 {
     const int64_t frames = signal.OnsetFrames().back() + signal.BurstFrames() + static_cast<int64_t>(signal.RateHz());
     std::vector<double> rendered(static_cast<size_t>(std::max(signal.LengthFrames(), frames)));
@@ -52,7 +52,7 @@ std::vector<float> Reference(const TestSignal &signal, const std::vector<int> &r
 struct Chain {
     const char *name;
     std::vector<int> rates_hz;
-    Shape shape;
+    vemo_signal::Shape shape;
     double period_ms;
     double length_ms;  // 0: the shape's default
 };
@@ -64,13 +64,13 @@ class SegmentedResampling : public ::testing::TestWithParam<Chain> {};
 TEST_P(SegmentedResampling, EqualsOneConversionOfTheWholeSignal)
 {
     const Chain &chain = GetParam();
-    ScheduleOptions schedule;
+    vemo_signal::ScheduleOptions schedule;
     schedule.bursts = 6;
     schedule.period_ms = chain.period_ms;
-    ShapeOptions shape;
+    vemo_signal::ShapeOptions shape;
     shape.shape = chain.shape;
     shape.length_ms = chain.length_ms;
-    const TestSignal signal(MakeBurstSchedule(schedule), shape, chain.rates_hz.front());
+    const vemo_signal::TestSignal signal(vemo_signal::MakeBurstSchedule(schedule), shape, chain.rates_hz.front());
     const std::vector<float> expected = Reference(signal, chain.rates_hz);
 
     std::unique_ptr<SegmentSource> chained = std::make_unique<BurstSegments>(signal);
@@ -87,22 +87,22 @@ TEST_P(SegmentedResampling, EqualsOneConversionOfTheWholeSignal)
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, SegmentedResampling,
-    ::testing::Values(Chain{"none", {48000}, Shape::kClick, 1000, 0},
-                      Chain{"up_44k1_48k", {44100, 48000}, Shape::kClick, 1000, 0},
-                      Chain{"down_48k_8k", {48000, 8000}, Shape::kClick, 1000, 0},
-                      Chain{"chained", {48000, 44100, 8000, 96000}, Shape::kClick, 1000, 0},
-                      Chain{"tone_down", {96000, 8000}, Shape::kTone, 300, 0},
+    ::testing::Values(Chain{"none", {48000}, vemo_signal::Shape::kClick, 1000, 0},
+                      Chain{"up_44k1_48k", {44100, 48000}, vemo_signal::Shape::kClick, 1000, 0},
+                      Chain{"down_48k_8k", {48000, 8000}, vemo_signal::Shape::kClick, 1000, 0},
+                      Chain{"chained", {48000, 44100, 8000, 96000}, vemo_signal::Shape::kClick, 1000, 0},
+                      Chain{"tone_down", {96000, 8000}, vemo_signal::Shape::kTone, 300, 0},
                       // 1000 ms bursts every 150 ms overlap: one segment holds them all.
-                      Chain{"overlapping", {48000, 44100}, Shape::kChirp, 150, 1000},
+                      Chain{"overlapping", {48000, 44100}, vemo_signal::Shape::kChirp, 150, 1000},
                       // Bursts 1 ms apart at the end of one and the start of the next: the padding merges them.
-                      Chain{"padding_merges", {48000, 8000}, Shape::kTone, 150, 149}),
+                      Chain{"padding_merges", {48000, 8000}, vemo_signal::Shape::kTone, 150, 149}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST(SegmentReader, ReportsSilenceBetweenSegments)
 {
-    ScheduleOptions schedule;
+    vemo_signal::ScheduleOptions schedule;
     schedule.bursts = 2;
-    const TestSignal signal(MakeBurstSchedule(schedule), ShapeOptions{}, 1000.0);  // onsets at frames 500, 1500
+    const vemo_signal::TestSignal signal(vemo_signal::MakeBurstSchedule(schedule), vemo_signal::ShapeOptions{}, 1000.0);  // onsets at frames 500, 1500
     SegmentReader reader(std::make_unique<BurstSegments>(signal));
     std::vector<float> out(500);
     EXPECT_FALSE(reader.Pull(out.data(), 500));  // frames 0..499

@@ -11,7 +11,7 @@ std::optional<std::vector<std::vector<StagePlan>>> Plan(const char *text, std::s
 {
     const auto stream = ParseStreamText(text, error);
     EXPECT_TRUE(stream.has_value()) << error;
-    const StageDefaults defaults{48000, 2, FindSampleFormat("s16"), 480};
+    const StageDefaults defaults{48000, 2, vemo_signal::FindSampleFormat("s16"), 480};
     return PlanStages({*stream}, defaults, error);
 }
 

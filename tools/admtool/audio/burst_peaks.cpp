@@ -4,7 +4,7 @@
 
 namespace admtool {
 
-std::vector<BurstPeak> FindBurstPeaks(const TestSignal &signal, const SampleFormat &format)
+std::vector<BurstPeak> FindBurstPeaks(const vemo_signal::TestSignal &signal, const vemo_signal::SampleFormat &format)
 {
     std::vector<BurstPeak> peaks;
     std::vector<double> burst(static_cast<size_t>(signal.BurstFrames()));

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/sample_format.h"
-#include "audio/test_signal.h"
+#include "sample_format.h"
+#include "test_signal.h"
 
 namespace admtool {
 
@@ -17,7 +17,7 @@ struct BurstPeak {
     int16_t value = 0;  // as the detector sees it
 };
 
-std::vector<BurstPeak> FindBurstPeaks(const TestSignal &signal, const SampleFormat &format);
+std::vector<BurstPeak> FindBurstPeaks(const vemo_signal::TestSignal &signal, const vemo_signal::SampleFormat &format);
 
 } // namespace admtool
 

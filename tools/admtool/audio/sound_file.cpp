@@ -21,7 +21,7 @@ Container ContainerFromPath(const std::string &path)
     return Container::kRaw;
 }
 
-bool ContainerHolds(Container container, const SampleFormat &format)
+bool ContainerHolds(Container container, const vemo_signal::SampleFormat &format)
 {
     const std::string_view name = format.name;
     switch (container) {

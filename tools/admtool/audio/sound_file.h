@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "audio/sample_format.h"
+#include "sample_format.h"
 #include "name_table.h"
 
 namespace admtool {
@@ -19,7 +19,7 @@ const NameTable<Container> &ContainerNames();
 Container ContainerFromPath(const std::string &path);
 // False when `container` cannot hold `format` (WAV: s16, u8, s24, s32, f32;
 // FLAC: s16, s24; raw: all).
-bool ContainerHolds(Container container, const SampleFormat &format);
+bool ContainerHolds(Container container, const vemo_signal::SampleFormat &format);
 
 } // namespace admtool
 

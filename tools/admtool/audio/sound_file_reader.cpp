@@ -103,7 +103,7 @@ std::unique_ptr<SoundFileReader> SoundFileReader::Open(const std::string &path, 
     }
     const int subtype = info.format & SF_FORMAT_SUBMASK;
     const bool is_float = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
-    const RawLayout layout{FindSampleFormat(is_float ? "f32" : "s32"), info.samplerate, info.channels};
+    const RawLayout layout{vemo_signal::FindSampleFormat(is_float ? "f32" : "s32"), info.samplerate, info.channels};
     return std::make_unique<SndfileReader>(file, layout, HeaderFrames(path, info));
 }
 

@@ -17,7 +17,7 @@
 namespace admtool {
 
 struct RawLayout {
-    const SampleFormat *format = nullptr;
+    const vemo_signal::SampleFormat *format = nullptr;
     int rate_hz = 48000;
     int channels = 2;
 };
@@ -40,7 +40,7 @@ public:
     // Why Read() stopped short of the end, or empty when it reached it.
     const std::string &ReadError() const { return read_error_; }
 
-    const SampleFormat &Format() const { return *layout_.format; }
+    const vemo_signal::SampleFormat &Format() const { return *layout_.format; }
     int RateHz() const { return layout_.rate_hz; }
     int Channels() const { return layout_.channels; }
 

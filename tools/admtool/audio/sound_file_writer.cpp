@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kChunkFrames = 4096;
 
-int SndfileSubtype(const SampleFormat &format)
+int SndfileSubtype(const vemo_signal::SampleFormat &format)
 {
     const std::string_view name = format.name;
     if (name == "u8") {
@@ -35,7 +35,7 @@ int SndfileSubtype(const SampleFormat &format)
 
 // libsndfile takes integers left-justified in 32 bits; shifting the exactly
 // quantised sample keeps WAV and raw files sample-identical.
-int32_t LeftJustified(const SampleFormat &format, const uint8_t *bytes)
+int32_t LeftJustified(const vemo_signal::SampleFormat &format, const uint8_t *bytes)
 {
     const std::string_view name = format.name;
     if (name == "u8") {
@@ -63,7 +63,7 @@ void Report(const WriteProgress &progress, int64_t frames_written)
     }
 }
 
-bool WriteRaw(const OutputFile &output, const TestSignal &signal, std::string &error, const WriteProgress &progress)
+bool WriteRaw(const OutputFile &output, const vemo_signal::TestSignal &signal, std::string &error, const WriteProgress &progress)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(output.path.c_str(), "wb"), &std::fclose);
     if (!file) {
@@ -97,7 +97,7 @@ bool WriteRaw(const OutputFile &output, const TestSignal &signal, std::string &e
     return true;
 }
 
-bool WriteSndfile(const OutputFile &output, const TestSignal &signal, std::string &error,
+bool WriteSndfile(const OutputFile &output, const vemo_signal::TestSignal &signal, std::string &error,
                   const WriteProgress &progress)
 {
     SF_INFO info{};
@@ -157,7 +157,7 @@ int SndfileMajorFormat(Container container, uint64_t sample_bytes)
     return sample_bytes > kLargestWavSampleBytes ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
 }
 
-bool WriteTestSignal(const OutputFile &output, const TestSignal &signal, std::string &error,
+bool WriteTestSignal(const OutputFile &output, const vemo_signal::TestSignal &signal, std::string &error,
                      const WriteProgress &progress)
 {
     return output.container == Container::kRaw ? WriteRaw(output, signal, error, progress)

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "audio/sound_file.h"
-#include "audio/test_signal.h"
+#include "test_signal.h"
 
 namespace admtool {
 
 struct OutputFile {
     std::string path;
     Container container = Container::kWav;
-    const SampleFormat *format = nullptr;  // must fit the container
+    const vemo_signal::SampleFormat *format = nullptr;  // must fit the container
     int channels = 2;
 };
 
@@ -33,7 +33,7 @@ using WriteProgress = std::function<void(int64_t frames_written)>;
 
 // The samples are quantised exactly as a raw file in the same format would
 // hold them. On failure returns false and says why in `error`.
-bool WriteTestSignal(const OutputFile &output, const TestSignal &signal, std::string &error,
+bool WriteTestSignal(const OutputFile &output, const vemo_signal::TestSignal &signal, std::string &error,
                      const WriteProgress &progress = {});
 
 } // namespace admtool

@@ -14,7 +14,7 @@ namespace admtool {
 struct ScanOptions {
     std::string path;
     std::optional<Container> container;  // none: from the extension
-    const SampleFormat *format = FindSampleFormat("s16");  // raw files only
+    const vemo_signal::SampleFormat *format = vemo_signal::FindSampleFormat("s16");  // raw files only
     int rate_hz = 48000;         // raw files only
     int channels = 2;            // raw files only
     int buffer_frames = 480;

@@ -11,6 +11,7 @@
 #include "audio/sound_file_writer.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
+#include "audio/shape_names.h"
 #include "cli/name_choice.h"
 #include "cli/print_results.h"
 #include "output/json_schema.h"
@@ -25,7 +26,7 @@ constexpr uint64_t kProgressFromBytes = uint64_t{64} << 20;
 
 std::string SizeText(uint64_t bytes) { return fmt::format("{:.1f} GB ({} bytes)", static_cast<double>(bytes) / 1e9, bytes); }
 
-std::string BurstJson(const SignalCommandOptions &options, const OutputFile &output, const TestSignal &signal,
+std::string BurstJson(const SignalCommandOptions &options, const OutputFile &output, const vemo_signal::TestSignal &signal,
                       const std::vector<BurstPeak> &peaks)
 {
     using json = nlohmann::ordered_json;
@@ -48,7 +49,7 @@ std::string BurstJson(const SignalCommandOptions &options, const OutputFile &out
     return out.dump(2) + "\n";
 }
 
-std::string BurstTable(const SignalCommandOptions &options, const OutputFile &output, const TestSignal &signal,
+std::string BurstTable(const SignalCommandOptions &options, const OutputFile &output, const vemo_signal::TestSignal &signal,
                        const std::vector<BurstPeak> &peaks)
 {
     const std::string bursts = NameOf(ShapeNames(), options.signal.shape.shape) + " burst";
@@ -111,7 +112,7 @@ int RunSignal(const SignalCommandOptions &options)
         throw BadUsage(fmt::format("a {} file cannot hold format {}; use a raw file (--type raw)",
                                    NameOf(ContainerNames(), output.container), output.format->name));
     }
-    const TestSignal signal(MakeBurstSchedule(options.signal.schedule), options.signal.shape, options.rate_hz);
+    const vemo_signal::TestSignal signal(vemo_signal::MakeBurstSchedule(options.signal.schedule), options.signal.shape, options.rate_hz);
     const uint64_t bytes = SampleBytes(output, signal.LengthFrames());
     if (bytes > kLargestUnforcedFileBytes && !options.force) {
         throw BadUsage(fmt::format("{} would hold {} of samples, more than {} GiB; give --force to write it",

@@ -19,7 +19,7 @@ constexpr uint64_t kLargestUnforcedFileBytes = uint64_t{2} << 30;
 struct SignalCommandOptions {
     std::string path;
     std::optional<Container> container;  // none: from the extension
-    const SampleFormat *format = FindSampleFormat("s16");
+    const vemo_signal::SampleFormat *format = vemo_signal::FindSampleFormat("s16");
     int rate_hz = 48000;
     int channels = 2;
     bool json = false;

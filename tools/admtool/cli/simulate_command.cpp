@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "audio/burst_schedule.h"
-#include "audio/test_signal.h"
+#include "burst_schedule.h"
+#include "test_signal.h"
 #include "cli/command_error.h"
 #include "cli/exit_status.h"
 #include "cli/name_choice.h"
@@ -210,12 +210,12 @@ int RunSimulate(const SimulateOptions &options)
         property_set("audio.latencymeas.zerothreshold", std::to_string(options.zero_threshold).c_str());
     }
     const int zero_threshold = std::max(1, options.zero_threshold);
-    const BurstSchedule schedule = MakeBurstSchedule(options.signal.schedule);
+    const vemo_signal::BurstSchedule schedule = vemo_signal::MakeBurstSchedule(options.signal.schedule);
     const int64_t origin_ns = OriginNs(options);
-    std::vector<std::unique_ptr<TestSignal>> sources;
+    std::vector<std::unique_ptr<vemo_signal::TestSignal>> sources;
     std::vector<StreamFeeds> feeds;
     for (const auto &chain : *plans) {
-        sources.push_back(std::make_unique<TestSignal>(schedule, options.signal.shape, chain.front().rate_hz));
+        sources.push_back(std::make_unique<vemo_signal::TestSignal>(schedule, options.signal.shape, chain.front().rate_hz));
         StreamFeeds stream;
         for (const auto &plan : chain) {
             const auto phase_seed = static_cast<uint32_t>(plan.handle) * 1000u + static_cast<uint32_t>(stream.size());
@@ -237,7 +237,7 @@ int RunSimulate(const SimulateOptions &options)
     }
 
     // Bursts are told apart by at least the shortest interval of the schedule.
-    const ScheduleOptions &asked = options.signal.schedule;
+    const vemo_signal::ScheduleOptions &asked = options.signal.schedule;
     const double shortest_interval_ms = asked.period_ms - (asked.pattern_seed ? asked.spread_ms : 0.0);
     const MatchedRun run = MatchDetections(feeds, records, shortest_interval_ms);
     const double tolerance_ms = options.tolerance_ms > 0.0               ? options.tolerance_ms

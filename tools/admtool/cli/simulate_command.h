@@ -19,7 +19,7 @@ struct SimulateOptions {
     std::string chain_path;
     int rate_hz = 48000;
     int channels = 2;
-    const SampleFormat *format = FindSampleFormat("s16");
+    const vemo_signal::SampleFormat *format = vemo_signal::FindSampleFormat("s16");
     int buffer_frames = 480;
     Pacing clock = Pacing::kRealTime;
     int32_t start_ms = 10 * 3'600'000;  // time of day of the virtual clock's start

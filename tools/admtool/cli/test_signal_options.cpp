@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "audio/shape_names.h"
 #include "cli/name_choice.h"
 
 namespace admtool {
@@ -62,7 +63,7 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->group(group);
     // --pattern's intervals reach down to PERIOD - SPREAD, which must still be an interval.
     app.parse_complete_callback([&options] {
-        const ScheduleOptions &schedule = options.schedule;
+        const vemo_signal::ScheduleOptions &schedule = options.schedule;
         const double shortest_ms = schedule.period_ms - std::round(schedule.spread_ms);
         if (schedule.pattern_seed && shortest_ms < kShortestIntervalMs) {
             throw CLI::ValidationError(
@@ -73,19 +74,19 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
     });
 }
 
-CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, const SampleFormat *&format,
+CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, const vemo_signal::SampleFormat *&format,
                                    const std::string &description)
 {
     return app
         .add_option_function<std::string>(
             name,
             [&format, name](const std::string &text) {
-                format = FindSampleFormat(text);
+                format = vemo_signal::FindSampleFormat(text);
                 if (format == nullptr) {
                     throw CLI::ValidationError(name, "unknown sample format '" + text + "'");
                 }
             },
-            description + " (" + SampleFormatList() + ")")
+            description + " (" + vemo_signal::SampleFormatList() + ")")
         ->type_name("FORMAT")
         ->default_str(format->name);
 }

@@ -7,21 +7,21 @@
 
 #include <CLI/CLI.hpp>
 
-#include "audio/burst_schedule.h"
-#include "audio/burst_shape.h"
-#include "audio/sample_format.h"
+#include "burst_schedule.h"
+#include "burst_shape.h"
+#include "sample_format.h"
 
 namespace admtool {
 
 struct TestSignalOptions {
-    ShapeOptions shape;
-    ScheduleOptions schedule;
+    vemo_signal::ShapeOptions shape;
+    vemo_signal::ScheduleOptions schedule;
 };
 
 void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options);
 
 // --format with the eleven codes by name or number; `format` points into SampleFormats().
-CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, const SampleFormat *&format,
+CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, const vemo_signal::SampleFormat *&format,
                                    const std::string &description);
 
 } // namespace admtool

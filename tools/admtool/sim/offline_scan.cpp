@@ -23,7 +23,7 @@ size_t BufferFromTimeOfDay(int32_t time_of_day_ms)
     return static_cast<size_t>(((time_of_day_ms - kReportOffsetMs) % kDayMs + kDayMs) % kDayMs);
 }
 
-int16_t FramePeak(const std::vector<uint8_t> &bytes, const SampleFormat &format, int channels, int32_t frame)
+int16_t FramePeak(const std::vector<uint8_t> &bytes, const vemo_signal::SampleFormat &format, int channels, int32_t frame)
 {
     int16_t peak = INT16_MIN;
     const size_t at = static_cast<size_t>(frame) * channels * format.bytes;
@@ -40,7 +40,7 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
     if (zero_threshold > 0) {
         property_set("audio.latencymeas.zerothreshold", std::to_string(zero_threshold).c_str());
     }
-    const SampleFormat &format = reader.Format();
+    const vemo_signal::SampleFormat &format = reader.Format();
     const ADMAudioConfig config{static_cast<uint64_t>(reader.Channels()), static_cast<uint64_t>(reader.RateHz()),
                                 format.code};
     const size_t buffer_bytes = static_cast<size_t>(buffer_frames) * reader.Channels() * format.bytes;

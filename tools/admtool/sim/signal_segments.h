@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "audio/test_signal.h"
+#include "test_signal.h"
 
 namespace admtool {
 
@@ -32,11 +32,11 @@ public:
 // The bursts of a test signal; bursts that overlap form one segment.
 class BurstSegments final : public SegmentSource {
 public:
-    explicit BurstSegments(const TestSignal &signal) : signal_(signal) {}
+    explicit BurstSegments(const vemo_signal::TestSignal &signal) : signal_(signal) {}
     std::optional<Segment> Next() override;
 
 private:
-    const TestSignal &signal_;
+    const vemo_signal::TestSignal &signal_;
     size_t next_burst_ = 0;
 };
 

@@ -7,7 +7,7 @@
 
 namespace admtool {
 
-StageFeed::StageFeed(const StagePlan &plan, const TestSignal &source, const std::vector<double> &onset_ms,
+StageFeed::StageFeed(const StagePlan &plan, const vemo_signal::TestSignal &source, const std::vector<double> &onset_ms,
                      int64_t origin_ns, int zero_threshold, uint32_t phase_seed)
     : plan_(plan), signal_(plan, source), origin_ns_(origin_ns), zero_threshold_(zero_threshold),
       delay_ns_(static_cast<long double>(plan.delay_ms) * 1'000'000.0L),

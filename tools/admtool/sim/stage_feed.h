@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/test_signal.h"
+#include "test_signal.h"
 #include "sim/stage_plan.h"
 #include "sim/stage_signal.h"
 
@@ -38,7 +38,7 @@ class StageFeed {
 public:
     // `onset_ms`: the bursts' onsets in the source signal; `origin_ns`: wall
     // time of source time 0; `zero_threshold`: the library's silence band.
-    StageFeed(const StagePlan &plan, const TestSignal &source, const std::vector<double> &onset_ms,
+    StageFeed(const StagePlan &plan, const vemo_signal::TestSignal &source, const std::vector<double> &onset_ms,
               int64_t origin_ns, int zero_threshold, uint32_t phase_seed);
 
     const StagePlan &Plan() const { return plan_; }

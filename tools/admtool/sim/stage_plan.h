@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/sample_format.h"
+#include "sample_format.h"
 #include "detector/sample_format.h"
 #include "log/report_conventions.h"
 #include "sim/stream_description.h"
@@ -20,7 +20,7 @@ constexpr auto kMaxBufferBytes = static_cast<size_t>(AdmAudioDelayMeasurement::k
 struct StageDefaults {
     int rate_hz = 48000;
     int channels = 2;
-    const SampleFormat *format = nullptr;
+    const vemo_signal::SampleFormat *format = nullptr;
     int buffer_frames = 480;
 };
 
@@ -29,7 +29,7 @@ struct StagePlan {
     std::string name;
     int rate_hz = 0;
     int channels = 0;
-    const SampleFormat *format = nullptr;
+    const vemo_signal::SampleFormat *format = nullptr;
     int buffer_frames = 0;
     double delay_ms = 0.0;       // configured, from the stream's first stage
     double gain_db = 0.0;        // all gains up to and including this stage

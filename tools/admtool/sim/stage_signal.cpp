@@ -6,7 +6,7 @@
 namespace admtool {
 namespace {
 
-std::unique_ptr<SegmentSource> Chain(const StagePlan &plan, const TestSignal &source)
+std::unique_ptr<SegmentSource> Chain(const StagePlan &plan, const vemo_signal::TestSignal &source)
 {
     std::unique_ptr<SegmentSource> signal = std::make_unique<BurstSegments>(source);
     for (size_t i = 1; i < plan.rates_hz.size(); ++i) {
@@ -17,7 +17,7 @@ std::unique_ptr<SegmentSource> Chain(const StagePlan &plan, const TestSignal &so
 
 } // namespace
 
-StageSignal::StageSignal(const StagePlan &plan, const TestSignal &source)
+StageSignal::StageSignal(const StagePlan &plan, const vemo_signal::TestSignal &source)
     : reader_(Chain(plan, source)), gain_(static_cast<float>(std::pow(10.0, plan.gain_db / 20.0)))
 {
 }

@@ -5,7 +5,7 @@
 #ifndef ADMTOOL_SIM_STAGE_SIGNAL_H
 #define ADMTOOL_SIM_STAGE_SIGNAL_H
 
-#include "audio/test_signal.h"
+#include "test_signal.h"
 #include "sim/signal_segments.h"
 #include "sim/stage_plan.h"
 
@@ -14,7 +14,7 @@ namespace admtool {
 class StageSignal {
 public:
     // `source` must be at plan.rates_hz.front() and outlive this object.
-    StageSignal(const StagePlan &plan, const TestSignal &source);
+    StageSignal(const StagePlan &plan, const vemo_signal::TestSignal &source);
 
     // The next `frames` frames (mono, full scale 1); false when all are silent.
     bool Pull(float *out, size_t frames);

@@ -90,11 +90,11 @@ bool ParseStageKey(std::string_view key, std::string_view value, StageDescriptio
         return false;
     }
     if (key == "format") {
-        stage.format = FindSampleFormat(value);
+        stage.format = vemo_signal::FindSampleFormat(value);
         if (stage.format != nullptr) {
             return true;
         }
-        error = fmt::format("format '{}' is not one of {}", value, SampleFormatList());
+        error = fmt::format("format '{}' is not one of {}", value, vemo_signal::SampleFormatList());
         return false;
     }
     error = fmt::format("unknown key '{}' (gain, rate, format, buffer)", key);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/sample_format.h"
+#include "sample_format.h"
 
 namespace admtool {
 
@@ -24,7 +24,7 @@ struct StageDescription {
     StageDelay delay;
     double gain_db = 0.0;              // applied here, on top of the stages before
     std::optional<int> rate_hz;        // a change from the stage before is a resampling step
-    const SampleFormat *format = nullptr;  // nullptr: the default
+    const vemo_signal::SampleFormat *format = nullptr;  // nullptr: the default
     std::optional<int> buffer_frames;
 };
 

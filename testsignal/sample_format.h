@@ -1,8 +1,8 @@
 // The eleven sample format codes a host may hand to the library: how to
 // write a sample in each, and what 16-bit value the library's conversion
 // makes of it (the detector only ever sees that value).
-#ifndef ADMTOOL_AUDIO_SAMPLE_FORMAT_H
-#define ADMTOOL_AUDIO_SAMPLE_FORMAT_H
+#ifndef VEMO_SIGNAL_SAMPLE_FORMAT_H
+#define VEMO_SIGNAL_SAMPLE_FORMAT_H
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace admtool {
+namespace vemo_signal {
 
 struct SampleFormat {
     int32_t code;
@@ -28,6 +28,6 @@ const SampleFormat *FindSampleFormat(std::string_view text);
 const SampleFormat *FindSampleFormat(int32_t code);
 std::string SampleFormatList();  // "1|s16, 2|u8, ..." for --help
 
-} // namespace admtool
+} // namespace vemo_signal
 
 #endif

@@ -1,14 +1,16 @@
 // When the bursts of a test signal start: at a fixed period, or at
 // intervals drawn from a seeded sequence so that bursts can be told apart
 // by their spacing.
-#ifndef ADMTOOL_AUDIO_BURST_SCHEDULE_H
-#define ADMTOOL_AUDIO_BURST_SCHEDULE_H
+#ifndef VEMO_SIGNAL_BURST_SCHEDULE_H
+#define VEMO_SIGNAL_BURST_SCHEDULE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <vector>
 
-namespace admtool {
+namespace vemo_signal {
 
 struct ScheduleOptions {
     size_t bursts = 10;
@@ -20,6 +22,20 @@ struct ScheduleOptions {
     double spread_ms = 100.0;
 };
 
+// The intervals between onsets, one after the other, without end: what an
+// endless source draws from, and what a finite schedule is made of.
+class BurstIntervals {
+public:
+    explicit BurstIntervals(const ScheduleOptions &options);
+    double NextMs();
+
+private:
+    double period_ms_;
+    bool patterned_;
+    uint32_t spread_ms_;
+    std::mt19937 draws_;
+};
+
 struct BurstSchedule {
     std::vector<double> onset_ms;  // from the start of the signal
     double length_ms = 0.0;        // of the whole signal, silence before and after included
@@ -28,6 +44,6 @@ struct BurstSchedule {
 // Silence of half a period, at least 250 ms, before the first burst and after the last onset.
 BurstSchedule MakeBurstSchedule(const ScheduleOptions &options);
 
-} // namespace admtool
+} // namespace vemo_signal
 
 #endif

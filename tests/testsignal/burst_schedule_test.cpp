@@ -1,8 +1,8 @@
-#include "audio/burst_schedule.h"
+#include "burst_schedule.h"
 
 #include <gtest/gtest.h>
 
-namespace admtool {
+namespace vemo_signal {
 namespace {
 
 TEST(MakeBurstSchedule, FixedPeriodWithSilenceAround)
@@ -37,5 +37,20 @@ TEST(MakeBurstSchedule, PatternIsTheSeededSequenceWithinTheSpread)
     EXPECT_TRUE(varied);
 }
 
+// An endless source draws its intervals one by one; a file of the same
+// options must hold the same bursts.
+TEST(BurstIntervals, DrawTheScheduleIntervalsWithoutEnd)
+{
+    const ScheduleOptions options{50, 500.0, 7u, 120.0};
+    const BurstSchedule s = MakeBurstSchedule(options);
+    BurstIntervals intervals(options);
+    for (size_t i = 1; i < s.onset_ms.size(); ++i) {
+        EXPECT_DOUBLE_EQ(intervals.NextMs(), s.onset_ms[i] - s.onset_ms[i - 1]) << "interval " << i;
+    }
+    BurstIntervals fixed({0, 250.0, std::nullopt, 100.0});
+    EXPECT_DOUBLE_EQ(fixed.NextMs(), 250.0);
+    EXPECT_DOUBLE_EQ(fixed.NextMs(), 250.0);
+}
+
 } // namespace
-} // namespace admtool
+} // namespace vemo_signal

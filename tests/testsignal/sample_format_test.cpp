@@ -1,6 +1,6 @@
 // The simulator predicts where the detector finds a peak from its own model
 // of the host's 16-bit conversion; that model must agree with the platform's.
-#include "audio/sample_format.h"
+#include "sample_format.h"
 
 #include <cmath>
 #include <iterator>
@@ -11,7 +11,7 @@
 #include "audio_format_convert.h"
 #include "detector/sample_format.h"
 
-namespace admtool {
+namespace vemo_signal {
 namespace {
 
 TEST(SampleFormat, SixteenBitViewMatchesThePlatformConversion)
@@ -82,4 +82,4 @@ TEST(FindSampleFormat, ByNameOrCode)
 }
 
 } // namespace
-} // namespace admtool
+} // namespace vemo_signal

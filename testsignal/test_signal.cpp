@@ -1,9 +1,9 @@
-#include "audio/test_signal.h"
+#include "test_signal.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace admtool {
+namespace vemo_signal {
 
 TestSignal::TestSignal(const BurstSchedule &schedule, const ShapeOptions &shape, double rate_hz)
     : shape_(shape), rate_hz_(rate_hz)
@@ -31,4 +31,4 @@ void TestSignal::Render(int64_t first_frame, double *out, size_t count) const
     }
 }
 
-} // namespace admtool
+} // namespace vemo_signal

@@ -1,16 +1,16 @@
 // The test signal as a function of the frame index: silence with bursts at
 // the scheduled onsets. Nothing is held in memory but the schedule, so a
 // simulation of thousands of bursts costs no more than one of five.
-#ifndef ADMTOOL_AUDIO_TEST_SIGNAL_H
-#define ADMTOOL_AUDIO_TEST_SIGNAL_H
+#ifndef VEMO_SIGNAL_TEST_SIGNAL_H
+#define VEMO_SIGNAL_TEST_SIGNAL_H
 
 #include <cstdint>
 #include <vector>
 
-#include "audio/burst_schedule.h"
-#include "audio/burst_shape.h"
+#include "burst_schedule.h"
+#include "burst_shape.h"
 
-namespace admtool {
+namespace vemo_signal {
 
 class TestSignal {
 public:
@@ -33,6 +33,6 @@ private:
     int64_t length_frames_;
 };
 
-} // namespace admtool
+} // namespace vemo_signal
 
 #endif

@@ -1,15 +1,14 @@
-#include "audio/sample_format.h"
+#include "sample_format.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
-#include <fmt/format.h>
-
-#include "detector/sample_format.h"
+#include "vemoadm/vemo_adm.h"
 #include "sample_decode.h"
 
-namespace admtool {
+namespace vemo_signal {
 namespace {
 
 int64_t Quantise(double value, double full_scale, int64_t lowest, int64_t highest)
@@ -46,7 +45,7 @@ void EncodeS24(double v, uint8_t *out)
 SampleFormat Format(int32_t code, const char *name, void (*encode)(double, uint8_t *),
                     int16_t (*to_s16)(const uint8_t *))
 {
-    return SampleFormat{code, name, AdmAudioDelayMeasurement::BytesPerSample(code), encode, to_s16};
+    return SampleFormat{code, name, ADMBytesPerSample(code), encode, to_s16};
 }
 
 } // namespace
@@ -55,17 +54,17 @@ const std::vector<SampleFormat> &SampleFormats()
 {
     using namespace vemo_platform;
     static const std::vector<SampleFormat> kFormats = {
-        Format(1, "s16", EncodeS16, DecodeS16),
-        Format(2, "u8", EncodeU8, DecodeU8),
-        Format(3, "s32", EncodeS32, DecodeS32),
-        Format(4, "q8.24", EncodeQ824, DecodeQ8_24),
-        Format(5, "f32", EncodeF32, DecodeFloat),
-        Format(6, "s24", EncodeS24, DecodeS24Packed),
-        Format(0x0D000000, "iec61937", EncodeS16, DecodeS16),  // 16-bit words
-        Format(0x3D000001, "0x3D000001", EncodeS16, DecodeS16),
-        Format(0x3D000002, "0x3D000002", EncodeS24, DecodeS24Packed),
-        Format(0x3D000003, "0x3D000003", EncodeS32, DecodeS32),
-        Format(0x3D000004, "0x3D000004", EncodeF32, DecodeFloat),
+        Format(ADM_FORMAT_S16, "s16", EncodeS16, DecodeS16),
+        Format(ADM_FORMAT_U8, "u8", EncodeU8, DecodeU8),
+        Format(ADM_FORMAT_S32, "s32", EncodeS32, DecodeS32),
+        Format(ADM_FORMAT_Q8_24, "q8.24", EncodeQ824, DecodeQ8_24),
+        Format(ADM_FORMAT_F32, "f32", EncodeF32, DecodeFloat),
+        Format(ADM_FORMAT_S24_PACKED, "s24", EncodeS24, DecodeS24Packed),
+        Format(ADM_FORMAT_IEC61937, "iec61937", EncodeS16, DecodeS16),  // 16-bit words
+        Format(ADM_FORMAT_ALT_S16, "0x3D000001", EncodeS16, DecodeS16),
+        Format(ADM_FORMAT_ALT_S24_PACKED, "0x3D000002", EncodeS24, DecodeS24Packed),
+        Format(ADM_FORMAT_ALT_S32, "0x3D000003", EncodeS32, DecodeS32),
+        Format(ADM_FORMAT_ALT_F32, "0x3D000004", EncodeF32, DecodeFloat),
     };
     return kFormats;
 }
@@ -101,10 +100,12 @@ std::string SampleFormatList()
 {
     std::string out;
     for (const auto &format : SampleFormats()) {
-        const std::string code = format.code < 0x100 ? std::to_string(format.code) : fmt::format("0x{:08X}", format.code);
+        char hex[sizeof("0x12345678")];
+        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(format.code));
+        const std::string code = format.code < 0x100 ? std::to_string(format.code) : std::string(hex);
         out += (out.empty() ? "" : ", ") + (code == format.name ? code : code + "|" + format.name);
     }
     return out;
 }
 
-} // namespace admtool
+} // namespace vemo_signal

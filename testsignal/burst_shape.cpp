@@ -1,8 +1,8 @@
-#include "audio/burst_shape.h"
+#include "burst_shape.h"
 
 #include <cmath>
 
-namespace admtool {
+namespace vemo_signal {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -10,12 +10,6 @@ constexpr double kPi = 3.14159265358979323846;
 double Hann(double t_s, double length_s) { return 0.5 - 0.5 * std::cos(2.0 * kPi * t_s / length_s); }
 
 } // namespace
-
-const NameTable<Shape> &ShapeNames()
-{
-    static const NameTable<Shape> kNames = {{"click", Shape::kClick}, {"tone", Shape::kTone}, {"chirp", Shape::kChirp}};
-    return kNames;
-}
 
 double DefaultLengthMs(Shape shape) { return shape == Shape::kClick ? 2.0 : 50.0; }
 
@@ -39,4 +33,4 @@ double BurstValue(const ShapeOptions &options, double t_s)
     return amplitude * Hann(t_s, length_s) * std::sin(phase);
 }
 
-} // namespace admtool
+} // namespace vemo_signal

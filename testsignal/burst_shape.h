@@ -1,10 +1,8 @@
 // The waveform of one test burst.
-#ifndef ADMTOOL_AUDIO_BURST_SHAPE_H
-#define ADMTOOL_AUDIO_BURST_SHAPE_H
+#ifndef VEMO_SIGNAL_BURST_SHAPE_H
+#define VEMO_SIGNAL_BURST_SHAPE_H
 
-#include "name_table.h"
-
-namespace admtool {
+namespace vemo_signal {
 
 enum class Shape {
     // One full-level sample followed by a fast exponential decay (-60 dB at
@@ -20,8 +18,6 @@ enum class Shape {
     kChirp,
 };
 
-const NameTable<Shape> &ShapeNames();
-
 struct ShapeOptions {
     Shape shape = Shape::kClick;
     double length_ms = 0.0;  // 0: the shape's default
@@ -36,6 +32,6 @@ double DefaultLengthMs(Shape shape);
 // The burst's value `t_s` seconds after its onset, full scale 1; 0 outside the burst.
 double BurstValue(const ShapeOptions &options, double t_s);
 
-} // namespace admtool
+} // namespace vemo_signal
 
 #endif
