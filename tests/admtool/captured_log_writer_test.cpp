@@ -12,7 +12,7 @@ namespace {
 TEST(CapturedLogLine, DatesTheLineInTheZoneOfItsMessage)
 {
     // 2025-12-31 16:00:00.123 UTC is 2026-01-01 00:00:00.123 at UTC+8.
-    const vemo_test::LogRecord record{3, 4, 0xD002562, "VemoADM", 0, 0,
+    const virtual_host::LogRecord record{3, 4, 0xD002562, "VemoADM", 0, 0,
                                       "CheckAudioData: find latency measurement signal in handle=13:render, "
                                       "Time=00:00:00.120+3.50",
                                       int64_t{1767196800} * 1'000'000'000 + 123'456'789};
@@ -25,7 +25,7 @@ TEST(CapturedLogLine, DatesTheLineInTheZoneOfItsMessage)
 
 TEST(CapturedLogLine, MarksErrors)
 {
-    const vemo_test::LogRecord record{3, 6, 0xD002562, "VemoADM", 0, 0, "x", 0};
+    const virtual_host::LogRecord record{3, 6, 0xD002562, "VemoADM", 0, 0, "x", 0};
     EXPECT_EQ(CapturedLogLine(record, 7), "1970-01-01 08:00:00.000 7 7 E D002562/VemoADM: x\n");
 }
 

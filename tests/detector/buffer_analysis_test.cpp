@@ -11,7 +11,7 @@
 #include "audio_format_convert.h"
 #include "hilog.h"
 #include "detector_test_support.h"
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "log_capture.h"
 #include "sample_encoding.h"
 
@@ -60,8 +60,8 @@ protected:
         g_conversions.reserve(128);  // the recorder itself must not allocate while counting
     }
 
-    vemo_test::FakeClock clock;
-    vemo_test::LogCapture log;
+    virtual_host::VirtualClock clock;
+    virtual_host::LogCapture log;
     AudioDelayMeasurement adm{"handle=3:stage"};
     std::vector<uint8_t> data = std::vector<uint8_t>(15361, 0);
 };
@@ -176,7 +176,7 @@ TEST(BufferAnalysisMemory, SteadyStreamAllocatesNothing)
     std::atomic<int> detections{0};
     HiLogSetCapture([](const HiLogRecord *, void *count) { static_cast<std::atomic<int> *>(count)->fetch_add(1); },
                     &detections, 0);
-    vemo_test::FakeClock clock;
+    virtual_host::VirtualClock clock;
     AudioDelayMeasurement adm("handle=3:a-tag-longer-than-any-small-string-buffer");
     g_conversions.reserve(128);
     const vemo_test::Frames quiet(480, 2);
@@ -213,8 +213,8 @@ TEST_P(VaryingBufferSize, ReportsEveryBurstWithItsOffset)
     constexpr uint32_t kBursts = 12;
     constexpr uint32_t kBuffersPerBurst = 16;
     const ADMAudioConfig cfg = Pcm16(2, 48000);
-    vemo_test::FakeClock clock;
-    vemo_test::LogCapture log;
+    virtual_host::VirtualClock clock;
+    virtual_host::LogCapture log;
     AudioDelayMeasurement adm("handle=5:resampled");
     std::vector<std::string> expected;
     uint32_t buffer = 0;
@@ -259,8 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BufferAnalysisMemory, AlternatingSizesAllocateNothingOnceGrown)
 {
-    vemo_test::FakeClock clock;
-    vemo_test::LogCapture log;
+    virtual_host::VirtualClock clock;
+    virtual_host::LogCapture log;
     AudioDelayMeasurement adm("handle=5:a-tag-longer-than-any-small-string-buffer");
     g_conversions.clear();
     g_conversions.reserve(128);
@@ -284,8 +284,8 @@ TEST_P(EveryFormat, OneBurstGivesTheSameDetection)
 {
     constexpr uint32_t kFrames = 480;
     constexpr uint32_t kChannels = 2;
-    vemo_test::FakeClock clock;
-    vemo_test::LogCapture log;
+    virtual_host::VirtualClock clock;
+    virtual_host::LogCapture log;
     AudioDelayMeasurement adm("handle=1:fmt");
     const ADMAudioConfig cfg{kChannels, 48000, GetParam()};
     const std::vector<uint8_t> quiet = vemo_test::EncodeSamples(cfg.format, vemo_test::Frames(kFrames, 2).samples);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "detector_test_support.h"
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "log_capture.h"
 #include "print_failure.h"
 
@@ -29,7 +29,7 @@ class ReportText : public testing::TestWithParam<ReportCase> {};
 TEST_P(ReportText, NamesTagTimeAndOffset)
 {
     const ReportCase &c = GetParam();
-    vemo_test::LogCapture log;
+    virtual_host::LogCapture log;
     AudioDelayMeasurement adm("handle=13:render");
     ASSERT_EQ(adm.SetAgent(Pcm16(1, c.rateHz), 2), 0);
     DetectPeakInfo info;
@@ -60,14 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Report, RecordCarriesTheServiceFields)
 {
-    vemo_test::LogCapture log;
+    virtual_host::LogCapture log;
     AudioDelayMeasurement adm("handle=2:hal");
     ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 2), 0);
     DetectPeakInfo info;
     info.time = "10:00:00.000";
     adm.OutputDetectResult(info);
     ASSERT_EQ(log.Records().size(), 1u);
-    const vemo_test::LogRecord r = log.Records()[0];
+    const virtual_host::LogRecord r = log.Records()[0];
     EXPECT_EQ(r.type, 3);
     EXPECT_EQ(r.level, 4);
     EXPECT_EQ(r.domain, 0xD002562u);
@@ -77,7 +77,7 @@ TEST(Report, RecordCarriesTheServiceFields)
 
 TEST(Report, TextTooLongForItsBufferIsAnErrorNotACut)
 {
-    vemo_test::LogCapture log;
+    virtual_host::LogCapture log;
     AudioDelayMeasurement adm("handle=2:hal");
     ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 2), 0);
     DetectPeakInfo info;
@@ -106,8 +106,8 @@ protected:
                (adm.OutputDetectResult(adm.GetDetector().peakInfo), true);
     }
 
-    vemo_test::FakeClock clock;
-    vemo_test::LogCapture log;
+    virtual_host::VirtualClock clock;
+    virtual_host::LogCapture log;
     AudioDelayMeasurement adm{"handle=4:mix"};
     Frames burst = Frames(48, 1).Set(10, {3000});
     Frames quiet = Frames(48, 1);

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "detector_test_support.h"
-#include "fake_clock.h"
+#include "virtual_clock.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ protected:
     }
     const AdmAudioDelayMeasurement::Detector &State() const { return adm.GetDetector(); }
 
-    vemo_test::FakeClock clock;
+    virtual_host::VirtualClock clock;
     AudioDelayMeasurement adm{"handle=7:scan"};
 };
 
@@ -61,7 +61,7 @@ class StereoFrame : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(StereoFrame, ClassifiesByBothExtremes)
 {
-    vemo_test::FakeClock clock;
+    virtual_host::VirtualClock clock;
     AudioDelayMeasurement adm("handle=1:frame");
     ASSERT_EQ(adm.SetAgent(Pcm16(2, 48000), 4 * 2 * 2), 0);
     const FrameCase &c = GetParam();

@@ -11,7 +11,7 @@
 
 #include "debug_parameter.h"
 #include "detection_line.h"
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "log_capture.h"
 #include "vemoadm/vemo_adm.h"
 
@@ -72,8 +72,8 @@ std::string Tag(const Stage &stage) { return "handle=" + std::to_string(stage.io
 
 TEST(Measurement, StagesLogTheBurstsExactlyTheirDelaysApart)
 {
-    vemo_test::FakeClock clock;
-    vemo_test::LogCapture log;
+    virtual_host::VirtualClock clock;
+    virtual_host::LogCapture log;
     {
         vemo_test::DebugParameter on("1");
         EnableADM();

@@ -18,7 +18,7 @@ namespace {
 using AdmAudioDelayMeasurement::GetADMPoolInstance;
 using vemo_test::DebugParameter;
 using vemo_test::Frames;
-using vemo_test::LogRecord;
+using virtual_host::LogRecord;
 using vemo_test::Pcm16;
 
 constexpr int kInfo = 4;
@@ -47,14 +47,14 @@ protected:
     }
     void Use(int32_t ioHandle) { handlesUsed_.push_back(ioHandle); }
 
-    vemo_test::LogCapture log_;
+    virtual_host::LogCapture log_;
     const Frames quiet_{480, 2};
 
 private:
     std::vector<int32_t> handlesUsed_;
 };
 
-void ExpectOnly(const std::vector<LogRecord> &records, int level, unsigned offset, const std::string &message)
+void ExpectOnly(const std::vector<virtual_host::LogRecord> &records, int level, unsigned offset, const std::string &message)
 {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, level);

@@ -63,7 +63,7 @@ const ADMAudioConfig kCfg{2, 48000, 1};
 // buffers past 100 ms. Returns the detection lines logged meanwhile.
 size_t MeasureOneBurst(const LoadedLibrary &lib, int32_t ioHandle)
 {
-    vemo_test::LogCapture log;
+    virtual_host::LogCapture log;
     const vemo_test::Frames quiet(480, 2);
     vemo_test::Frames burst(480, 2);
     burst.Set(100, {16000, 16000});
@@ -96,7 +96,7 @@ TEST(Reload, UnloadWithOpenDetectorsThenLoadAgainStartsAfresh)
     EXPECT_EQ(second.poolInstance()->Count(), 0);
     second.enable();
     EXPECT_EQ(MeasureOneBurst(second, 1), 1u);
-    vemo_test::LogCapture log;
+    virtual_host::LogCapture log;
     second.disable(1);
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"disable AudioDelayMeasurement"});
 }

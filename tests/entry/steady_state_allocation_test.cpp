@@ -54,7 +54,7 @@ protected:
         Feed(ioHandle, stage, quiet_);
     }
 
-    vemo_test::LogCapture log_;
+    virtual_host::LogCapture log_;
     const ADMAudioConfig cfg_ = vemo_test::Pcm16(2, 48000);
     const Frames quiet_{kFrames, 2};
     std::vector<int32_t> handles_;

@@ -25,7 +25,7 @@ std::string Caps() { return RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2); }
 
 // Buffers `first` to `first + count - 1` of a stream whose bursts peak at
 // the given frames.
-void PushBuffers(ProbeHarness &probe, FakeClock &clock, int64_t first, int64_t count, const std::vector<int64_t> &peaks)
+void PushBuffers(ProbeHarness &probe, virtual_host::VirtualClock &clock, int64_t first, int64_t count, const std::vector<int64_t> &peaks)
 {
     for (int64_t k = first; k < first + count; ++k) {
         SetStreamTime(clock, k * kBufferFrames, kRateHz);

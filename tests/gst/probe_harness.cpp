@@ -113,7 +113,7 @@ std::string RawCaps(GstAudioFormat format, uint32_t rateHz, uint32_t channels)
            ",layout=interleaved,rate=" + std::to_string(rateHz) + ",channels=" + std::to_string(channels);
 }
 
-void SetStreamTime(FakeClock &clock, int64_t frame, uint32_t rateHz)
+void SetStreamTime(virtual_host::VirtualClock &clock, int64_t frame, uint32_t rateHz)
 {
     const int64_t ns = StreamNs(frame, rateHz);
     clock.Set(kStartSec + ns / 1'000'000'000, ns % 1'000'000'000);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "debug_parameter.h"
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "log_capture.h"
 
 // GStreamer's streaming threads take their work over through GLib's own
@@ -39,13 +39,13 @@ namespace vemo_test {
 void LoadAdmProbePlugin();
 
 // A test with the plugin loaded, measurement switched on for the probes it
-// starts, the fake clock installed and the log captured.
+// starts, the virtual clock installed and the log captured.
 class ProbeTest : public ::testing::Test {
 protected:
     void SetUp() override { LoadAdmProbePlugin(); }
 
-    FakeClock clock_;
-    LogCapture log_;
+    virtual_host::VirtualClock clock_;
+    virtual_host::LogCapture log_;
     DebugParameter on_{"1"};
 };
 
@@ -82,7 +82,7 @@ std::string RawCaps(GstAudioFormat format, uint32_t rateHz, uint32_t channels);
 
 // The fake clock at `frame` frames of a stream at `rateHz` after a fixed
 // start, and the time of day the library prints for that reading, in ms.
-void SetStreamTime(FakeClock &clock, int64_t frame, uint32_t rateHz);
+void SetStreamTime(virtual_host::VirtualClock &clock, int64_t frame, uint32_t rateHz);
 double PrintedMsOfDay(int64_t frame, uint32_t rateHz);
 
 // The detection lines logged so far, per tag, as ms of the day.

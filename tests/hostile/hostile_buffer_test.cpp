@@ -127,7 +127,7 @@ std::string CaseName(const testing::TestParamInfo<BufferCase> &param) { return p
 
 class HostileBufferToDetector : public testing::TestWithParam<BufferCase> {
 protected:
-    vemo_test::LogCapture log_;
+    virtual_host::LogCapture log_;
 };
 
 TEST_P(HostileBufferToDetector, GivesItsMessageOrIsScannedToItsLastFrame)
@@ -148,7 +148,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(vemo_test::SwitchOffRemoving({kHandle})); }
 
     static constexpr int32_t kHandle = 61;
-    vemo_test::LogCapture log_;
+    virtual_host::LogCapture log_;
 };
 
 TEST_P(HostileBufferToEntry, GivesItsMessageOrIsScannedToItsLastFrame)

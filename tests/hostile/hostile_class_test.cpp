@@ -18,7 +18,7 @@
 #include "detector/sample_format.h"
 #include "detector_test_support.h"
 #include "exact_block.h"
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "log_capture.h"
 #include "sample_encoding.h"
 
@@ -132,7 +132,7 @@ void Apply(AudioDelayMeasurement &adm, const StepOrderCase &c, Step step)
 
 class SetUpStepsByHand : public testing::TestWithParam<StepOrderCase> {
 protected:
-    vemo_test::LogCapture log_;
+    virtual_host::LogCapture log_;
 };
 
 // The buffer lies in a heap block that ends where it ends, silent but for its
@@ -259,7 +259,7 @@ protected:
         return adm_;
     }
 
-    vemo_test::LogCapture log_;
+    virtual_host::LogCapture log_;
     AudioDelayMeasurement adm_{"handle=1:report"};
 };
 

@@ -11,7 +11,7 @@
 #include "vemoadm/adm_pool.h"
 #include "debug_parameter.h"
 #include "detector_test_support.h"
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "host_session.h"
 #include "log_capture.h"
 #include "vemoadm/vemo_adm.h"
@@ -49,8 +49,8 @@ protected:
         }
     }
 
-    vemo_test::FakeClock clock_;
-    vemo_test::LogCapture log_;
+    virtual_host::VirtualClock clock_;
+    virtual_host::LogCapture log_;
     std::vector<int32_t> handles_;
 };
 

@@ -63,7 +63,7 @@ uint32_t BuildIdWord()
 
 TEST(LogCatalogue, StatementsNameTheirFormatAndThisBuild)
 {
-    vemo_test::LogCapture log;
+    virtual_host::LogCapture log;
     AdmAudioDelayMeasurement::AudioDelayMeasurement adm("handle=9:log");
     const int16_t samples[4] = {};
     adm.CheckMockedPcmData(ADMAudioConfig{1, 48000, -1}, samples, sizeof(samples));
@@ -77,7 +77,7 @@ TEST(LogCatalogue, StatementsNameTheirFormatAndThisBuild)
 
     const uint32_t moduleId = BuildIdWord();
     EXPECT_NE(moduleId, 0u);
-    const std::vector<vemo_test::LogRecord> records = log.Records();
+    const std::vector<virtual_host::LogRecord> records = log.Records();
     const uint32_t offsets[] = {100, 138, 21, 0};
     const int levels[] = {6, 6, 4, 6};
     ASSERT_EQ(records.size(), 4u);

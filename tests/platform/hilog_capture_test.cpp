@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "log_capture.h"
 
 namespace {
 
 TEST(HiLogCapture, RecordCarriesEveryField)
 {
-    vemo_test::LogCapture capture;
+    virtual_host::LogCapture capture;
     const int length = HiLogPrintDictNew(3, 4, 0xD002562, "VemoADM", 0x12345678, 275,
                                          "disable AudioDelayMeasurement in io_handle=%d;count=%d", 7, 2);
     const std::string expected = "disable AudioDelayMeasurement in io_handle=7;count=2";
@@ -36,8 +36,8 @@ TEST(HiLogCapture, RecordCarriesEveryField)
 // logging must not add reads of its own there.
 TEST(HiLogCapture, CaptureOnlyStatementReadsNoClock)
 {
-    vemo_test::FakeClock clock;
-    vemo_test::LogCapture capture;
+    virtual_host::VirtualClock clock;
+    virtual_host::LogCapture capture;
     HiLogPrintDictNew(3, 4, 0xD002562, "VemoADM", 0, 171, "enable AudioDelayMeasurement");
     EXPECT_EQ(capture.Records().size(), 1u);
     EXPECT_EQ(clock.Reads(), 0u);
@@ -45,7 +45,7 @@ TEST(HiLogCapture, CaptureOnlyStatementReadsNoClock)
 
 TEST(HiLogCapture, NullTagArrivesEmpty)
 {
-    vemo_test::LogCapture capture;
+    virtual_host::LogCapture capture;
     HiLogPrintDictNew(3, 6, 1, nullptr, 0, 0, "x");
     ASSERT_EQ(capture.Records().size(), 1u);
     EXPECT_EQ(capture.Records()[0].tag, "");

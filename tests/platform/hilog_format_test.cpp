@@ -28,7 +28,7 @@ void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
 
 class HiLogFormat : public ::testing::TestWithParam<FormatCase> {
 protected:
-    vemo_test::LogCapture capture_;
+    virtual_host::LogCapture capture_;
 };
 
 TEST_P(HiLogFormat, MessageAndLength)
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HiLogFormatLimits, LongMessageIsCutAt4095Characters)
 {
-    vemo_test::LogCapture capture;
+    virtual_host::LogCapture capture;
     const std::string longText(5000, 'm');
     EXPECT_EQ(Log("%s%s", longText.c_str(), "tail"), 4095);
     ASSERT_EQ(capture.Messages().size(), 1u);
@@ -112,7 +112,7 @@ TEST(HiLogFormatLimits, LongMessageIsCutAt4095Characters)
 
 TEST(HiLogFormatLimits, LongLiteralFormatIsCutAt4095Characters)
 {
-    vemo_test::LogCapture capture;
+    virtual_host::LogCapture capture;
     const std::string longFormat(5000, 'f');
     EXPECT_EQ(Log(longFormat.c_str()), 4095);
     ASSERT_EQ(capture.Messages().size(), 1u);
@@ -121,7 +121,7 @@ TEST(HiLogFormatLimits, LongLiteralFormatIsCutAt4095Characters)
 
 TEST(HiLogFormatLimits, HugeWidthIsCutNotAllocated)
 {
-    vemo_test::LogCapture capture;
+    virtual_host::LogCapture capture;
     EXPECT_EQ(Log("%10000000d", 1), 4095);
     ASSERT_EQ(capture.Messages().size(), 1u);
     EXPECT_EQ(capture.Messages()[0], std::string(4095, ' '));
@@ -129,7 +129,7 @@ TEST(HiLogFormatLimits, HugeWidthIsCutNotAllocated)
 
 TEST(HiLogFormatLimits, NullFormatIsRefusedAndRecordsNothing)
 {
-    vemo_test::LogCapture capture;
+    virtual_host::LogCapture capture;
     EXPECT_EQ(HiLogPrintDictNew(3, 4, 0xD002562, "VemoADM", 0, 0, nullptr), -1);
     EXPECT_TRUE(capture.Records().empty());
 }

@@ -16,7 +16,7 @@
 
 #include "child_process.h"
 #include "log_lines.h"
-#include "fake_clock.h"
+#include "virtual_clock.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ ChildResult LogInChild(const char *timeZone, const std::function<void()> &statem
     return RunInChild({{"TZ", timeZone}}, [&statements](std::string &) {
         unsetenv("ADM_LOG_FILE");
         tzset();
-        vemo_test::FakeClock clock;
+        virtual_host::VirtualClock clock;
         clock.Set(kWallSec, 123456789);
         statements();
     });

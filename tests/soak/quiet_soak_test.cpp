@@ -12,7 +12,7 @@
 
 #include "vemoadm/audio_delay_measurement.h"
 #include "detector_test_support.h"
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "log_capture.h"
 
 namespace {
@@ -59,8 +59,8 @@ protected:
         return true;
     }
 
-    vemo_test::FakeClock clock_;
-    vemo_test::LogCapture log_;
+    virtual_host::VirtualClock clock_;
+    virtual_host::LogCapture log_;
     AudioDelayMeasurement adm_{"handle=1:soak"};
     const Frames quiet_{kBufferFrames, 1};
     const Frames burst_ = Frames(kBufferFrames, 1).Set(kPeakFrame, {20000});

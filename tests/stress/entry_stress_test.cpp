@@ -61,7 +61,7 @@ std::string Tag(int32_t ioHandle, const char *stage) { return "handle=" + std::t
 
 TEST(EntryStress, PairsThatStayEnabledLoseAndRepeatNoDetection)
 {
-    vemo_test::LogCapture log;
+    virtual_host::LogCapture log;
     const Frames quiet(480, 2);
     Frames burst(480, 2);
     burst.Set(100, {20000, -20000});

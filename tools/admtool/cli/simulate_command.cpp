@@ -225,9 +225,9 @@ int RunSimulate(const SimulateOptions &options)
         feeds.push_back(std::move(stream));
     }
 
-    std::vector<vemo_test::LogRecord> records;
+    std::vector<virtual_host::LogRecord> records;
     {
-        vemo_test::LogCapture capture;
+        virtual_host::LogCapture capture;
         const bool progress = !options.no_progress && isatty(STDERR_FILENO) != 0;
         RunPipeline(feeds, options.clock, progress, capture);
         records = capture.Take();

@@ -14,7 +14,7 @@
 
 namespace admtool {
 
-std::string CapturedLogLine(const vemo_test::LogRecord &record, int pid)
+std::string CapturedLogLine(const virtual_host::LogRecord &record, int pid)
 {
     const time_t seconds =
         static_cast<time_t>(record.wallNs / 1'000'000'000 + AdmAudioDelayMeasurement::kReportUtcOffsetSeconds);
@@ -27,7 +27,7 @@ std::string CapturedLogLine(const vemo_test::LogRecord &record, int pid)
                        record.message);
 }
 
-bool WriteCapturedLog(const std::vector<vemo_test::LogRecord> &records, const std::string &path, std::string &error)
+bool WriteCapturedLog(const std::vector<virtual_host::LogRecord> &records, const std::string &path, std::string &error)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "w"), &std::fclose);
     if (!file) {

@@ -11,8 +11,8 @@
 
 namespace admtool {
 
-std::string CapturedLogLine(const vemo_test::LogRecord &record, int pid);
-bool WriteCapturedLog(const std::vector<vemo_test::LogRecord> &records, const std::string &path, std::string &error);
+std::string CapturedLogLine(const virtual_host::LogRecord &record, int pid);
+bool WriteCapturedLog(const std::vector<virtual_host::LogRecord> &records, const std::string &path, std::string &error);
 
 } // namespace admtool
 

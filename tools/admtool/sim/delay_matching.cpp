@@ -75,7 +75,7 @@ private:
 
 } // namespace
 
-MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<vemo_test::LogRecord> &records,
+MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<virtual_host::LogRecord> &records,
                            double period_ms)
 {
     MatchedRun run;

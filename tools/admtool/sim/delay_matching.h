@@ -44,7 +44,7 @@ struct MatchedRun {
     std::optional<double> late_max_ms;
 };
 
-MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<vemo_test::LogRecord> &records,
+MatchedRun MatchDetections(const std::vector<StreamFeeds> &streams, const std::vector<virtual_host::LogRecord> &records,
                            double period_ms);
 
 } // namespace admtool

@@ -5,7 +5,7 @@
 #include "vemoadm/audio_delay_measurement.h"
 #include "log/detection_line.h"
 #include "log/time_of_day.h"
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "log_capture.h"
 #include "property.h"
 
@@ -52,8 +52,8 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_thresho
 
     ScanResult result;
     AdmAudioDelayMeasurement::AudioDelayMeasurement detector("handle=0:scan");
-    vemo_test::LogCapture capture;
-    vemo_test::FakeClock clock;
+    virtual_host::LogCapture capture;
+    virtual_host::VirtualClock clock;
     std::vector<uint8_t> bytes;
     int16_t pending_peak = 0;  // of a peak captured by an earlier buffer, not yet reported
     for (size_t k = 0;; ++k) {

@@ -16,7 +16,7 @@
 
 #include <fmt/format.h>
 
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "property.h"
 #include "vemoadm/vemo_adm.h"
 
@@ -85,7 +85,7 @@ void TryRealTimePriority()
 
 // Feeds the given streams in time order: with a `virtual_clock`, set to
 // each buffer's time; without, each buffer at its deadline.
-void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, vemo_test::FakeClock *virtual_clock,
+void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, virtual_host::VirtualClock *virtual_clock,
           std::atomic<size_t> &done)
 {
     DueQueue queue;
@@ -122,7 +122,7 @@ size_t TotalBuffers(const std::vector<StreamFeeds> &streams)
     return total;
 }
 
-void PrintProgress(size_t done, size_t total, const vemo_test::LogCapture &capture)
+void PrintProgress(size_t done, size_t total, const virtual_host::LogCapture &capture)
 {
     fmt::print(stderr, "\rsimulate: {:3}% of {} buffers, {} log lines", total == 0 ? 100 : done * 100 / total, total,
                capture.Count());
@@ -149,9 +149,9 @@ const NameTable<Pacing> &PacingNames()
     return kNames;
 }
 
-void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const vemo_test::LogCapture &capture)
+void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const virtual_host::LogCapture &capture)
 {
-    std::optional<vemo_test::FakeClock> virtual_clock;
+    std::optional<virtual_host::VirtualClock> virtual_clock;
     if (pacing == Pacing::kVirtual) {
         virtual_clock.emplace();
         virtual_clock->SetNs(FirstBufferNs(streams));

@@ -28,7 +28,7 @@ using StreamFeeds = std::vector<std::unique_ptr<StageFeed>>;
 
 // Progress goes to stderr when `progress` is set. The zero threshold is
 // set by the caller through the system parameter.
-void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const vemo_test::LogCapture &capture);
+void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const virtual_host::LogCapture &capture);
 
 } // namespace admtool
 

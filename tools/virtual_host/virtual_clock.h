@@ -1,21 +1,21 @@
-// A wall clock set by hand, for the tests and for admtool's virtual clock.
-// While a FakeClock lives, every CLOCK_REALTIME read in the process (the
+// A wall clock set by hand: admtool's virtual clock, and the tests'.
+// While a VirtualClock lives, every CLOCK_REALTIME read in the process (the
 // library's included) returns its time; otherwise reads go to libc. Set it
 // from the thread that reads it, or between reads: seconds and nanoseconds
 // are stored apart.
-#ifndef VEMO_TESTS_FAKE_CLOCK_H
-#define VEMO_TESTS_FAKE_CLOCK_H
+#ifndef VEMO_VIRTUAL_HOST_VIRTUAL_CLOCK_H
+#define VEMO_VIRTUAL_HOST_VIRTUAL_CLOCK_H
 
 #include <cstdint>
 
-namespace vemo_test {
+namespace virtual_host {
 
-class FakeClock {
+class VirtualClock {
 public:
-    FakeClock();   // installs a clock reading 0 s
-    ~FakeClock();  // goes back to the real clock
-    FakeClock(const FakeClock &) = delete;
-    FakeClock &operator=(const FakeClock &) = delete;
+    VirtualClock();   // installs a clock reading 0 s
+    ~VirtualClock();  // goes back to the real clock
+    VirtualClock(const VirtualClock &) = delete;
+    VirtualClock &operator=(const VirtualClock &) = delete;
 
     void Set(int64_t sec, int64_t nsec);
     void SetNs(int64_t ns_since_epoch) { Set(ns_since_epoch / 1'000'000'000, ns_since_epoch % 1'000'000'000); }
@@ -24,10 +24,10 @@ public:
     uint64_t Reads() const;  // CLOCK_REALTIME reads since installation
 };
 
-// What a CLOCK_REALTIME read gives now, the fake clock's time while one is
+// What a CLOCK_REALTIME read gives now, the virtual clock's time while one is
 // installed; not counted in Reads().
 int64_t WallClockNs();
 
-} // namespace vemo_test
+} // namespace virtual_host
 
 #endif

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "fake_clock.h"
+#include "virtual_clock.h"
 #include "hilog.h"
 
-namespace vemo_test {
+namespace virtual_host {
 
 LogCapture::LogCapture()
 {
@@ -59,4 +59,4 @@ void LogCapture::Clear()
     records_.clear();
 }
 
-} // namespace vemo_test
+} // namespace virtual_host

@@ -1,4 +1,4 @@
-#include "fake_clock.h"
+#include "virtual_clock.h"
 
 #include <dlfcn.h>
 #include <time.h>
@@ -37,9 +37,9 @@ extern "C" int clock_gettime(clockid_t id, struct timespec *ts)
     return RealClockGettime()(id, ts);
 }
 
-namespace vemo_test {
+namespace virtual_host {
 
-FakeClock::FakeClock()
+VirtualClock::VirtualClock()
 {
     Set(0, 0);
     g_writesNothing.store(false);
@@ -47,17 +47,17 @@ FakeClock::FakeClock()
     g_active.store(true);
 }
 
-FakeClock::~FakeClock() { g_active.store(false); }
+VirtualClock::~VirtualClock() { g_active.store(false); }
 
-void FakeClock::Set(int64_t sec, int64_t nsec)
+void VirtualClock::Set(int64_t sec, int64_t nsec)
 {
     g_sec.store(sec);
     g_nsec.store(nsec);
 }
 
-void FakeClock::SetWritesNothing(bool on) { g_writesNothing.store(on); }
+void VirtualClock::SetWritesNothing(bool on) { g_writesNothing.store(on); }
 
-uint64_t FakeClock::Reads() const { return g_reads.load(); }
+uint64_t VirtualClock::Reads() const { return g_reads.load(); }
 
 int64_t WallClockNs()
 {
@@ -71,4 +71,4 @@ int64_t WallClockNs()
     return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-} // namespace vemo_test
+} // namespace virtual_host

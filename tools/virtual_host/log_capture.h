@@ -1,7 +1,7 @@
 // Collects the logging stand-in's records while in scope, instead of lines:
 // for the tests and for admtool's simulated host.
-#ifndef VEMO_TESTS_LOG_CAPTURE_H
-#define VEMO_TESTS_LOG_CAPTURE_H
+#ifndef VEMO_VIRTUAL_HOST_LOG_CAPTURE_H
+#define VEMO_VIRTUAL_HOST_LOG_CAPTURE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vemo_test {
+namespace virtual_host {
 
 struct LogRecord {
     int type;
@@ -19,7 +19,7 @@ struct LogRecord {
     unsigned int moduleId;
     unsigned int fmtOffset;
     std::string message;
-    int64_t wallNs;  // CLOCK_REALTIME when it was logged: the fake clock's while one is installed
+    int64_t wallNs;  // CLOCK_REALTIME when it was logged: the virtual clock's while one is installed
 };
 
 class LogCapture {
@@ -41,6 +41,6 @@ private:
     std::vector<LogRecord> records_;
 };
 
-} // namespace vemo_test
+} // namespace virtual_host
 
 #endif
