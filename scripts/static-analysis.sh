@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # clang-tidy (checks in .clang-tidy) and cppcheck (suppressions in
 # .cppcheck-suppressions, each with its reason) over the library, the
-# platform stand-ins and the tools, with the release build's compile commands. Any finding
-# fails.
+# platform stand-ins, the tools and the host plugins, with the release
+# build's compile commands. Any finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/release
 cmake --preset release >/dev/null
-mapfile -t sources < <(find src platform plugin_common testsignal tools -name '*.c' -o -name '*.cpp' | sort)
+# The host plugins' folders too, where their code exists.
+dirs=(src platform plugin_common testsignal tools)
+for plugin in gst alsa; do
+  [ -d "$plugin" ] && dirs+=("$plugin")
+done
+mapfile -t sources < <(find "${dirs[@]}" -name '*.c' -o -name '*.cpp' | sort)
 
 failed=0
 echo "== clang-tidy: ${#sources[@]} files" >&2
@@ -17,7 +22,11 @@ printf '%s\n' "${sources[@]}" | xargs -r -P "$(nproc)" -n 4 clang-tidy -p "$buil
   { grep -v -E '^[0-9]+ warnings? generated\.$' || true; } || failed=1
 
 echo "== cppcheck" >&2
-cppcheck --project="$build/compile_commands.json" --file-filter='src/*' --file-filter='platform/*' --file-filter='plugin_common/*' --file-filter='testsignal/*' --file-filter='tools/*' \
+filters=()
+for dir in "${dirs[@]}"; do
+  filters+=("--file-filter=$dir/*")
+done
+cppcheck --project="$build/compile_commands.json" "${filters[@]}" \
   --enable=warning,style,performance,portability --std=c++17 --inline-suppr \
   --suppressions-list=.cppcheck-suppressions --error-exitcode=1 -q -j "$(nproc)" \
   --template='{file}:{line}: {severity} {id}: {message}' || failed=1

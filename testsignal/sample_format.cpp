@@ -101,7 +101,7 @@ std::string SampleFormatList()
     std::string out;
     for (const auto &format : SampleFormats()) {
         char hex[sizeof("0x12345678")];
-        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(format.code));
+        (void)std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(format.code));
         const std::string code = format.code < 0x100 ? std::to_string(format.code) : std::string(hex);
         out += (out.empty() ? "" : ", ") + (code == format.name ? code : code + "|" + format.name);
     }

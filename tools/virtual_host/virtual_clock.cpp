@@ -61,13 +61,11 @@ uint64_t VirtualClock::Reads() const { return g_reads.load(); }
 
 int64_t WallClockNs()
 {
-    struct timespec now {};
     if (g_active.load() && !g_writesNothing.load()) {
-        now.tv_sec = static_cast<time_t>(g_sec.load());
-        now.tv_nsec = static_cast<long>(g_nsec.load());
-    } else {
-        RealClockGettime()(CLOCK_REALTIME, &now);
+        return g_sec.load() * 1'000'000'000 + g_nsec.load();
     }
+    struct timespec now {};
+    RealClockGettime()(CLOCK_REALTIME, &now);
     return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
