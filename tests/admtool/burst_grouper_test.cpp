@@ -60,7 +60,7 @@ std::vector<double> Patterned(size_t n, uint32_t seed)
 
 StreamBursts Group(const std::vector<Detection> &log, std::optional<double> period_hint_ms, GroupingCounts *counts = nullptr)
 {
-    BurstGrouper grouper(period_hint_ms);
+    BurstGrouper grouper(GroupingOptions{period_hint_ms});
     for (const auto &d : log) {
         grouper.Add(d.handle, d.stage, d.instant_ms);
     }
@@ -74,7 +74,8 @@ StreamBursts Group(const std::vector<Detection> &log, std::optional<double> peri
 double InstantOf(const StreamBursts &stream, size_t burst, const std::string &stage)
 {
     const auto it = std::find(stream.stages.begin(), stream.stages.end(), stage);
-    return stream.bursts[burst].instant_ms[static_cast<size_t>(it - stream.stages.begin())];
+    const double *instant = stream.bursts[burst].InstantOf(static_cast<uint32_t>(it - stream.stages.begin()));
+    return instant != nullptr ? *instant : std::nan("");
 }
 
 // Every burst must hold exactly the stages that reported it, at their delay behind `first`.
@@ -127,7 +128,7 @@ TEST(BurstGrouper, GroupsEachBurstOncePerStage)
 
 TEST(BurstGrouper, InfersThePeriodDespiteMissedBursts)
 {
-    BurstGrouper grouper(std::nullopt);
+    BurstGrouper grouper(GroupingOptions{});
     for (const auto &d : Log(13, Periodic(20, 750), {{"a", 0, {3, 4, 10}}, {"b", 10, {}}})) {
         grouper.Add(d.handle, d.stage, d.instant_ms);
     }
@@ -163,7 +164,7 @@ TEST(BurstGrouper, KeepsStreamsApart)
     const auto other = Log(21, Periodic(8, 1000), {{"render", 3, {}}, {"hal", 12, {}}});
     log.insert(log.end(), other.begin(), other.end());
     std::stable_sort(log.begin(), log.end(), [](const Detection &a, const Detection &b) { return a.instant_ms < b.instant_ms; });
-    BurstGrouper grouper(std::nullopt);
+    BurstGrouper grouper(GroupingOptions{});
     for (const auto &d : log) {
         grouper.Add(d.handle, d.stage, d.instant_ms);
     }

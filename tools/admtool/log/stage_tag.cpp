@@ -2,14 +2,11 @@
 
 #include <charconv>
 
-#include "log/report_conventions.h"
+#include "log/detection_format.h"
 
 namespace admtool {
 
-using AdmAudioDelayMeasurement::kTagHandlePrefix;
-using AdmAudioDelayMeasurement::kTagStageSeparator;
-
-std::string StageTag::Text() const { return AdmAudioDelayMeasurement::TagText(handle, stage); }
+std::string StageTag::Text() const { return TagText(handle, stage); }
 
 std::optional<StageTag> ParseStageTag(std::string_view text)
 {
