@@ -19,7 +19,11 @@ std::string Padded(const std::string &text, size_t width, Align align)
 size_t WidthOf(const Column<LiveDelay> &column)
 {
     const std::string_view name = column.name;
-    return std::max(name.size(), name == "from" || name == "to" ? kTagWidth : name == "at" ? size_t{12} : size_t{8});
+    const size_t width = name == "from" || name == "to" ? kTagWidth
+                         : name == "at"                 ? std::string_view("HH:MM:SS.mmm").size()
+                         : name == "burst"              ? size_t{6}
+                                                        : size_t{8};
+    return std::max(name.size(), width);
 }
 
 template <typename CellText>
