@@ -9,14 +9,12 @@
 namespace admtool {
 namespace {
 
-// The median of a step window, without a copy on the heap: this runs once per delay.
 double StepWindowMedian(const std::vector<double> &values, size_t begin)
 {
     std::array<double, kStepWindow> window{};
     std::copy(values.begin() + static_cast<std::ptrdiff_t>(begin),
               values.begin() + static_cast<std::ptrdiff_t>(begin + kStepWindow), window.begin());
-    std::sort(window.begin(), window.end());
-    return kStepWindow % 2 == 1 ? window[kStepWindow / 2] : (window[kStepWindow / 2 - 1] + window[kStepWindow / 2]) / 2.0;
+    return SmallMedian(window, kStepWindow);
 }
 
 double WindowMedian(const std::vector<double> &values, size_t begin, size_t end)

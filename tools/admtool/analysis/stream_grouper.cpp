@@ -229,10 +229,7 @@ void StreamGrouper::StageTrack::Follow(double matched_delay_ms)
 {
     recent_delays_ms[recent_count % kTrackedDelays] = matched_delay_ms;
     ++recent_count;
-    std::array<double, kTrackedDelays> window = recent_delays_ms;
-    const size_t n = std::min(recent_count, kTrackedDelays);
-    std::sort(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(n));
-    delay_ms = n % 2 == 1 ? window[n / 2] : (window[n / 2 - 1] + window[n / 2]) / 2.0;
+    delay_ms = SmallMedian(recent_delays_ms, std::min(recent_count, kTrackedDelays));
 }
 
 double StreamGrouper::LockDelayMs(const std::vector<double> &pending) const

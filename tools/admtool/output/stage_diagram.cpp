@@ -73,6 +73,7 @@ std::string StageDiagramDot(const AnalysisReport &report)
 {
     std::string dot = "digraph stages {\n"
                       "  rankdir=LR;\n"
+                      "  graph [fontname=\"sans\"];\n"
                       "  node [shape=box, style=rounded, fontname=\"sans\"];\n"
                       "  edge [fontname=\"sans\"];\n";
     size_t stream_index = 0;
