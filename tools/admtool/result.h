@@ -29,7 +29,10 @@ inline Error InternalError(std::string message) { return Error{ErrorKind::kInter
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
+    // Implicit, so that a function returns its value or its error alike.
+    // cppcheck-suppress noExplicitConstructor
+    Result(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
     Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
     bool ok() const { return std::holds_alternative<T>(state_); }

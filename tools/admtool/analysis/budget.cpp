@@ -53,7 +53,7 @@ bool HasStage(const StreamBursts &stream, const std::string &stage)
 
 } // namespace
 
-std::string StageName::Text() const { return handle ? TagText(*handle, stage) : stage; }
+std::string StageName::Text() const { return handle ? StageTag{*handle, stage}.Text() : stage; }
 
 std::string Budget::Text() const { return fmt::format("{}->{}<={} ms", from.Text(), to.Text(), limit_ms); }
 
@@ -127,8 +127,10 @@ Result<std::vector<ResolvedBudget>> ResolveBudgets(const std::vector<Budget> &bu
         }
         if (candidates.size() > 1) {
             std::vector<std::string> tags;
+            tags.reserve(candidates.size());
             for (const int32_t handle : candidates) {
-                tags.push_back(fmt::format("{}->{}", TagText(handle, budget.from.stage), TagText(handle, budget.to.stage)));
+                tags.push_back(fmt::format("{}->{}", StageTag{handle, budget.from.stage}.Text(),
+                                           StageTag{handle, budget.to.stage}.Text()));
             }
             return UsageError(fmt::format("--budget {}: {} io handles have both stages; name one: {}", budget.Text(),
                                           candidates.size(), fmt::join(tags, ", ")));

@@ -140,7 +140,7 @@ void StreamGrouper::LockReadyStages(double now_ms)
     while (!lock_queue_.empty() && lock_queue_.top().ready_at_ms <= now_ms) {
         const uint32_t stage = lock_queue_.top().stage;
         lock_queue_.pop();
-        StageTrack &track = tracks_[stage];
+        const StageTrack &track = tracks_[stage];
         if (track.locked) {
             continue;
         }
@@ -165,7 +165,7 @@ size_t StreamGrouper::Nearest(double anchor_ms, double window_ms) const
     }
     size_t best = bursts.size();
     double best_distance = window_ms;
-    const auto consider = [&](std::deque<Burst>::const_iterator it) {
+    const auto consider = [&](const std::deque<Burst>::const_iterator &it) {
         const double distance = std::fabs(it->anchor_ms - anchor_ms);
         if (distance <= best_distance) {
             best_distance = distance;

@@ -4,8 +4,6 @@
 #ifndef ADMTOOL_LOG_DETECTION_FORMAT_H
 #define ADMTOOL_LOG_DETECTION_FORMAT_H
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace admtool {
@@ -14,18 +12,10 @@ constexpr std::string_view kDetectionPrefix = "CheckAudioData: ";
 constexpr std::string_view kDetectionMarker = "find latency measurement signal in ";
 constexpr std::string_view kDetectionTime = ", Time=";
 
-// A stage's tag: "handle=<decimal io handle>:<stage>".
+// A stage's tag: "handle=<decimal io handle>:<stage>", read back; the
+// library's own PairTag spells it.
 constexpr std::string_view kTagHandlePrefix = "handle=";
 constexpr char kTagStageSeparator = ':';
-
-inline std::string TagText(int32_t handle, std::string_view stage)
-{
-    std::string tag(kTagHandlePrefix);
-    tag += std::to_string(handle);
-    tag += kTagStageSeparator;
-    tag += stage;
-    return tag;
-}
 
 } // namespace admtool
 

@@ -3,10 +3,11 @@
 #include <charconv>
 
 #include "log/detection_format.h"
+#include "vemoadm/adm_pool.h"
 
 namespace admtool {
 
-std::string StageTag::Text() const { return TagText(handle, stage); }
+std::string StageTag::Text() const { return AdmAudioDelayMeasurement::PairTag(handle, stage).ToString(); }
 
 std::optional<StageTag> ParseStageTag(std::string_view text)
 {

@@ -66,6 +66,7 @@ Status RunProgram(const std::vector<std::string> &argv, const std::string &input
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (const auto &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
     }

@@ -11,9 +11,12 @@
 namespace admtool {
 namespace {
 
+// The columns read these members through function pointers, which cppcheck does not follow.
 struct ScanRow {
+    // cppcheck-suppress unusedStructMember
     size_t number;  // 1-based
     const ScannedBurst *burst;
+    // cppcheck-suppress unusedStructMember
     int rate_hz;
 };
 

@@ -9,9 +9,13 @@
 namespace admtool {
 namespace {
 
+// The columns read these members through function pointers, which cppcheck does not follow.
 struct PeakRow {
+    // cppcheck-suppress unusedStructMember
     size_t number;  // 1-based
+    // cppcheck-suppress unusedStructMember
     const BurstPeak *peak;
+    // cppcheck-suppress unusedStructMember
     int rate_hz;
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "log/detection_format.h"
+#include "log/stage_tag.h"
 #include "result.h"
 #include "sample_format.h"
 #include "sim/stream_description.h"
@@ -44,7 +44,7 @@ struct StagePlan {
     double gain_db = 0.0;        // all gains up to and including this stage
     std::vector<int> rates_hz;   // the source rate, then each rate the chain resamples to up to here
 
-    std::string Tag() const { return TagText(handle, name); }
+    std::string Tag() const { return StageTag{handle, name}.Text(); }
     size_t BufferBytes() const { return static_cast<size_t>(buffer_frames) * channels * format->bytes; }
 };
 
