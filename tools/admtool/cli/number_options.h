@@ -25,7 +25,7 @@ inline CLI::Validator FiniteRange(double min, double max)
             }
             return std::string();
         },
-        fmt::format("[{} - {}]", min, max));
+        fmt::format("FLOAT in [{} - {}]", min, max));
 }
 
 } // namespace admtool
