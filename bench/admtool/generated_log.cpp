@@ -65,7 +65,7 @@ void WriteDetectionLog(const std::string &path, size_t lines)
 const std::string &MillionLineLog()
 {
     static const RemovedAtExit log([] {
-        const std::string path = fmt::format("/tmp/admtool_bench_{}.log", getpid());
+        std::string path = fmt::format("/tmp/admtool_bench_{}.log", getpid());
         WriteDetectionLog(path, 1'000'000);
         return path;
     }());

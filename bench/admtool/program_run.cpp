@@ -19,6 +19,7 @@ double RunSeconds(const std::vector<std::string> &argv)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (const auto &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
     }
