@@ -28,7 +28,7 @@ std::string StreamLines(const AnalysisReport &report)
                                                      stream.period_given ? "given" : "inferred")
                                        : std::string("period unknown (fewer than two bursts)");
         const std::string dropped =
-            stream.dropped_bursts > 0 ? fmt::format(" (the last kept; {} earlier dropped)", stream.dropped_bursts) : "";
+            stream.dropped_bursts > 0 ? fmt::format(" ({} earlier dropped)", stream.dropped_bursts) : "";
         out += fmt::format("handle {}: {}{}, {}\n", stream.handle, CountText(stream.bursts, "burst"), dropped, period);
     }
     return out;
