@@ -1,10 +1,11 @@
+#include "output/analysis_output.h"
+
 #include <fmt/format.h>
 
 #include "log/time_of_day.h"
-#include "output/analysis_output.h"
+#include "output/json_schema.h"
 #include "output/number_text.h"
 #include "output/pair_columns.h"
-#include "output/text_table.h"
 
 namespace admtool {
 namespace {
@@ -26,31 +27,11 @@ std::string StreamLines(const AnalysisReport &report)
                                        ? fmt::format("period {} ms ({})", MsText(*stream.period_ms),
                                                      stream.period_given ? "given" : "inferred")
                                        : std::string("period unknown (fewer than two bursts)");
-        out += fmt::format("handle {}: {}, {}\n", stream.handle, CountText(stream.bursts, "burst"), period);
+        const std::string dropped =
+            stream.dropped_bursts > 0 ? fmt::format(" ({} earlier dropped)", stream.dropped_bursts) : "";
+        out += fmt::format("handle {}: {}{}, {}\n", stream.handle, CountText(stream.bursts, "burst"), dropped, period);
     }
     return out;
-}
-
-std::string PairTable(const AnalysisReport &report)
-{
-    std::vector<TextTable::Column> titles;
-    for (const auto &column : PairColumns()) {
-        titles.push_back({column.name, column.align});
-    }
-    TextTable table(std::move(titles));
-    for (const auto &pair : report.pairs) {
-        std::vector<std::string> row;
-        for (const auto &column : PairColumns()) {
-            const auto text = column.text(pair);
-            if (!text && pair.stats.count == 0) {
-                row.emplace_back("no detection");  // in place of all the numbers
-                break;
-            }
-            row.push_back(text.value_or("n/a"));
-        }
-        table.AddRow(std::move(row));
-    }
-    return table.Render();
 }
 
 std::string StepLines(const AnalysisReport &report)
@@ -76,19 +57,41 @@ std::string BudgetLines(const AnalysisReport &report)
     }
     std::string out = fmt::format("budgets ({}):\n", NameOf(BudgetStatisticNames(), report.budget_statistic));
     for (const auto &result : report.budgets) {
-        const Budget &b = result.budget;
         const std::string value = result.value_ms ? MsText(*result.value_ms) + " ms" : std::string("no detection");
-        out += fmt::format("  {}->{}<={} ms: {}, {}\n", b.from.Text(), b.to.Text(), MsText(b.limit_ms), value,
-                           result.met ? "met" : "FAILED");
+        out += fmt::format("  {}->{}<={} ms: {}, {}\n", BudgetFromText(result), BudgetToText(result),
+                           MsText(result.budget.budget.limit_ms), value, result.met ? "met" : "FAILED");
     }
     return out;
 }
+
+bool NoDelay(const PairResult &pair) { return pair.stats.count == 0; }
 
 } // namespace
 
 std::string AnalysisTable(const AnalysisReport &report)
 {
-    return InputLine(report) + StreamLines(report) + PairTable(report) + StepLines(report) + BudgetLines(report);
+    return InputLine(report) + StreamLines(report) +
+           TableOf(PairColumns(), RowsOf(report.pairs), TableStyle<PairResult>{"n/a", NoDelay}) + StepLines(report) +
+           BudgetLines(report);
 }
+
+std::string AnalysisCsv(const AnalysisReport &report) { return CsvOf(PairColumns(), RowsOf(report.pairs)); }
+
+Json AnalysisJsonObject(const AnalysisReport &report)
+{
+    return Json{{"schema", kJsonSchema},
+                {"lines", report.input.lines},
+                {"detections", report.input.detections},
+                {"unparsed", report.input.unparsed},
+                {"duplicates", report.grouping.duplicates},
+                {"extra", report.grouping.extra},
+                {"bursts", report.bursts},
+                {"streams", JsonOf(StreamColumns(), RowsOf(report.streams))},
+                {"pairs", JsonOf(PairColumns(), RowsOf(report.pairs))},
+                {"budget_statistic", NameOf(BudgetStatisticNames(), report.budget_statistic)},
+                {"budgets", JsonOf(BudgetColumns(), RowsOf(report.budgets))}};
+}
+
+std::string AnalysisJson(const AnalysisReport &report) { return JsonDocument(AnalysisJsonObject(report), 2); }
 
 } // namespace admtool
