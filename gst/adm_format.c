@@ -1,19 +1,33 @@
-#include "adm_probe_format.h"
+#include "adm_format.h"
 
-gint32 adm_probe_format_code(GstAudioFormat format)
+#include "vemoadm/vemo_adm.h"
+
+gint32 adm_format_code(GstAudioFormat format)
 {
     switch (format) {
     case GST_AUDIO_FORMAT_S16LE:
-        return 1;
+        return ADM_FORMAT_S16;
     case GST_AUDIO_FORMAT_U8:
-        return 2;
+        return ADM_FORMAT_U8;
     case GST_AUDIO_FORMAT_S32LE:
-        return 3;
+        return ADM_FORMAT_S32;
     case GST_AUDIO_FORMAT_F32LE:
-        return 5;
+        return ADM_FORMAT_F32;
     case GST_AUDIO_FORMAT_S24LE: /* three bytes per sample, packed */
-        return 6;
+        return ADM_FORMAT_S24_PACKED;
     default:
-        return -1;
+        return ADM_FORMAT_INVALID;
     }
+}
+
+gboolean adm_format_from_caps(const GstCaps *caps, GstAudioFormat *format, gint *rate_hz, gint *channels)
+{
+    if (gst_caps_get_size(caps) == 0) {
+        return FALSE;
+    }
+    const GstStructure *s = gst_caps_get_structure(caps, 0);
+    const gchar *name = gst_structure_get_string(s, "format");
+    *format = name != NULL ? gst_audio_format_from_string(name) : GST_AUDIO_FORMAT_UNKNOWN;
+    return adm_format_code(*format) != ADM_FORMAT_INVALID && gst_structure_get_int(s, "rate", rate_hz) &&
+           gst_structure_get_int(s, "channels", channels) && *rate_hz > 0 && *channels > 0;
 }
