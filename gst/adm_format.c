@@ -20,14 +20,21 @@ gint32 adm_format_code(GstAudioFormat format)
     }
 }
 
-gboolean adm_format_from_caps(const GstCaps *caps, GstAudioFormat *format, gint *rate_hz, gint *channels)
+gboolean adm_layout_from_caps(const GstCaps *caps, AdmRawLayout *layout)
 {
     if (gst_caps_get_size(caps) == 0) {
         return FALSE;
     }
     const GstStructure *s = gst_caps_get_structure(caps, 0);
     const gchar *name = gst_structure_get_string(s, "format");
-    *format = name != NULL ? gst_audio_format_from_string(name) : GST_AUDIO_FORMAT_UNKNOWN;
-    return adm_format_code(*format) != ADM_FORMAT_INVALID && gst_structure_get_int(s, "rate", rate_hz) &&
-           gst_structure_get_int(s, "channels", channels) && *rate_hz > 0 && *channels > 0;
+    AdmRawLayout read = {.format = name != NULL ? gst_audio_format_from_string(name) : GST_AUDIO_FORMAT_UNKNOWN};
+    read.code = adm_format_code(read.format);
+    if (read.code == ADM_FORMAT_INVALID || !gst_structure_get_int(s, "rate", &read.rate_hz) ||
+        !gst_structure_get_int(s, "channels", &read.channels) || read.rate_hz <= 0 || read.channels <= 0) {
+        return FALSE;
+    }
+    read.info = gst_audio_format_get_info(read.format);
+    read.frame_bytes = (gsize)read.channels * (gsize)GST_AUDIO_FORMAT_INFO_WIDTH(read.info) / 8;
+    *layout = read;
+    return TRUE;
 }

@@ -16,11 +16,21 @@ G_BEGIN_DECLS
 /* The library's format code of `format`, or ADM_FORMAT_INVALID. */
 gint32 adm_format_code(GstAudioFormat format);
 
-/* Format, rate and channels of fixed raw audio caps, read from the caps
- * themselves: GstAudioInfo would want channel positions for more than two
- * channels, and neither element needs them. FALSE when the caps lack one or
- * hold a format without a library code. */
-gboolean adm_format_from_caps(const GstCaps *caps, GstAudioFormat *format, gint *rate_hz, gint *channels);
+/* Interleaved raw audio as both elements see it. */
+typedef struct {
+    GstAudioFormat format;
+    const GstAudioFormatInfo *info;
+    gint32 code; /* the library's */
+    gint rate_hz;
+    gint channels;
+    gsize frame_bytes;
+} AdmRawLayout;
+
+/* The layout of fixed raw audio caps, read from the caps themselves:
+ * GstAudioInfo would want channel positions for more than two channels, and
+ * neither element needs them. FALSE when the caps lack a rate or channels,
+ * or hold a format without a library code. */
+gboolean adm_layout_from_caps(const GstCaps *caps, AdmRawLayout *layout);
 
 G_END_DECLS
 

@@ -1,36 +1,31 @@
 #include "adm_probe_feed.h"
 
-#include <gst/audio/audio.h>
-
 #include "adm_chunks.h"
 #include "adm_format.h"
 #include "adm_probe_debug.h"
 
 gboolean adm_probe_feed_set_caps(AdmProbeFeed *feed, GstObject *owner, const GstCaps *caps)
 {
-    GstAudioFormat format = GST_AUDIO_FORMAT_UNKNOWN;
-    gint rate_hz = 0;
-    gint channels = 0;
-    if (!adm_format_from_caps(caps, &format, &rate_hz, &channels)) {
+    AdmRawLayout layout;
+    if (!adm_layout_from_caps(caps, &layout)) {
         GST_WARNING_OBJECT(owner, "cannot measure %" GST_PTR_FORMAT ": wants a rate, channels and one of " ADM_GST_FORMATS_TEXT,
                            (gpointer)caps);
         return FALSE;
     }
-    const GstAudioFormatInfo *info = gst_audio_format_get_info(format);
     adm_probe_feed_clear(feed);
-    feed->config.channels = (guint64)channels;
-    feed->config.sampleRate = (guint64)rate_hz;
-    feed->config.format = adm_format_code(format);
-    feed->frame_bytes = (gsize)channels * (gsize)GST_AUDIO_FORMAT_INFO_WIDTH(info) / 8;
+    feed->config.channels = (guint64)layout.channels;
+    feed->config.sampleRate = (guint64)layout.rate_hz;
+    feed->config.format = layout.code;
+    feed->frame_bytes = layout.frame_bytes;
     feed->chunk_bytes = adm_chunk_bytes(feed->frame_bytes);
     if (feed->chunk_bytes > 0) {
         feed->scratch = g_malloc(feed->chunk_bytes);
         feed->silence = g_malloc(feed->chunk_bytes);
-        gst_audio_format_info_fill_silence(info, feed->silence, feed->chunk_bytes);
+        gst_audio_format_info_fill_silence(layout.info, feed->silence, feed->chunk_bytes);
         GST_DEBUG_OBJECT(owner, "%s, %d Hz, %d channels: library format %d, buffers over %" G_GSIZE_FORMAT
                          " bytes go as chunks of at most %" G_GSIZE_FORMAT " frames",
-                         gst_audio_format_to_string(format), rate_hz, channels, feed->config.format,
-                         feed->chunk_bytes, feed->chunk_bytes / feed->frame_bytes);
+                         gst_audio_format_to_string(layout.format), layout.rate_hz, layout.channels,
+                         feed->config.format, feed->chunk_bytes, feed->chunk_bytes / feed->frame_bytes);
     }
     return TRUE;
 }

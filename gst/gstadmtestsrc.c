@@ -213,22 +213,21 @@ static GstClockTime stream_ns(const GstAdmTestSrc *self, guint64 frames)
 static gboolean gst_adm_test_src_set_caps(GstBaseSrc *src, GstCaps *caps)
 {
     GstAdmTestSrc *self = GST_ADM_TEST_SRC(src);
-    GstAudioFormat format = GST_AUDIO_FORMAT_UNKNOWN;
-    gint rate_hz = 0;
-    gint channels = 0;
-    if (!adm_format_from_caps(caps, &format, &rate_hz, &channels)) {
+    AdmRawLayout layout;
+    if (!adm_layout_from_caps(caps, &layout)) {
         GST_WARNING_OBJECT(self, "cannot make %" GST_PTR_FORMAT ": wants a rate, channels and one of " ADM_GST_FORMATS_TEXT,
                            (gpointer)caps);
         return FALSE;
     }
-    const gsize frame_bytes = (gsize)channels * (gsize)GST_AUDIO_FORMAT_INFO_WIDTH(gst_audio_format_get_info(format)) / 8;
+    const gint rate_hz = layout.rate_hz;
+    const gsize frame_bytes = layout.frame_bytes;
     const gsize frames_per_buffer = (gsize)self->stream_frames_per_buffer;
     if (frame_bytes > G_MAXUINT / frames_per_buffer) {
         GST_WARNING_OBJECT(self, "cannot make %" GST_PTR_FORMAT ": %" G_GSIZE_FORMAT " frames of %" G_GSIZE_FORMAT
                            " bytes do not fit in one buffer", (gpointer)caps, frames_per_buffer, frame_bytes);
         return FALSE;
     }
-    if (!adm_signal_set_output(self->signal, (guint32)rate_hz, (guint32)channels, adm_format_code(format),
+    if (!adm_signal_set_output(self->signal, (guint32)rate_hz, (guint32)layout.channels, layout.code,
                                frames_per_buffer)) {
         GST_WARNING_OBJECT(self, "cannot make %" GST_PTR_FORMAT ": out of memory", (gpointer)caps);
         return FALSE;

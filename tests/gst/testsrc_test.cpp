@@ -187,9 +187,7 @@ TEST_P(TestSourceFormat, MakesTheBurstAtItsLevelInEveryChannel)
 {
     SKIP_WITH_GSTREAMER_THREADS();
     const FormatCase &c = GetParam();
-    const std::string caps = std::string("audio/x-raw,format=") + gst_audio_format_to_string(c.format) +
-                             ",rate=" + std::to_string(c.rateHz) + ",channels=" + std::to_string(c.channels);
-    SourceHarness source("is-live=false num-bursts=1 period=200 level=-6", caps);
+    SourceHarness source("is-live=false num-bursts=1 period=200 level=-6", RawCaps(c.format, static_cast<uint32_t>(c.rateHz), static_cast<uint32_t>(c.channels)));
     gst_harness_play(source.Harness());
     Received received;
     PullToEnd(source.Harness(), received);
