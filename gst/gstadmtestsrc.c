@@ -241,9 +241,15 @@ static gboolean gst_adm_test_src_set_caps(GstBaseSrc *src, GstCaps *caps)
     self->rate_hz = rate_hz;
     self->frame_bytes = frame_bytes;
     gst_base_src_set_blocksize(src, (guint)(frame_bytes * frames_per_buffer));
+    const GstClockTime latency_ns = gst_util_uint64_scale_int_round(frames_per_buffer, GST_SECOND, rate_hz);
     GST_OBJECT_LOCK(self);
-    self->latency_ns = gst_util_uint64_scale_int_round(frames_per_buffer, GST_SECOND, rate_hz);
+    const GstClockTime old_latency_ns = self->latency_ns;
+    self->latency_ns = latency_ns;
     GST_OBJECT_UNLOCK(self);
+    if (GST_CLOCK_TIME_IS_VALID(old_latency_ns) && old_latency_ns != latency_ns) {
+        /* A new rate makes the buffers another length: the pipeline sets its latency again. */
+        gst_element_post_message(GST_ELEMENT(self), gst_message_new_latency(GST_OBJECT(self)));
+    }
     GST_DEBUG_OBJECT(self, "making %" GST_PTR_FORMAT " in buffers of %" G_GSIZE_FORMAT " frames", (gpointer)caps,
                      frames_per_buffer);
     return TRUE;

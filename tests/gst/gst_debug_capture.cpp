@@ -2,17 +2,20 @@
 
 namespace vemo_test {
 
+// The functions themselves, not GStreamer's macros of their names, which
+// compare a function with a data pointer; to them a null function is
+// GStreamer's default one, which prints.
 GstDebugCapture::GstDebugCapture(const char *category, GstDebugLevel level) : category_(category)
 {
     gst_debug_set_threshold_for_name(category, level);
-    gst_debug_remove_log_function(gst_debug_log_default);
-    gst_debug_add_log_function(OnMessage, this, nullptr);
+    (gst_debug_remove_log_function)(nullptr);
+    (gst_debug_add_log_function)(OnMessage, this, nullptr);
 }
 
 GstDebugCapture::~GstDebugCapture()
 {
     gst_debug_remove_log_function_by_data(this);
-    gst_debug_add_log_function(gst_debug_log_default, nullptr, nullptr);
+    (gst_debug_add_log_function)(nullptr, nullptr, nullptr);
     gst_debug_unset_threshold_for_name(category_.c_str());
 }
 

@@ -270,8 +270,10 @@ TEST_F(TestSource, RenegotiatedRateGoesOnInTime)
 {
     SKIP_WITH_GSTREAMER_THREADS();
     SourceHarness source("period=400 samplesperbuffer=4800", "audio/x-raw,format=S16LE,rate=48000,channels=1");
-    gst_harness_play(source.Harness());
     GstHarness *h = source.Harness();
+    GstBus *bus = gst_bus_new();
+    gst_element_set_bus(h->element, bus);
+    gst_harness_play(h);
     Received before;
     for (int k = 0; k < 6; ++k) {  // 600 ms: the burst at 400 ms
         ASSERT_TRUE(gst_harness_crank_single_clock_wait(h));
@@ -287,6 +289,14 @@ TEST_F(TestSource, RenegotiatedRateGoesOnInTime)
         after.buffers.push_back(b);
     }
     EXPECT_EQ(Onsets(Samples(before.buffers, GST_AUDIO_FORMAT_S16LE), 1), std::vector<int64_t>{19200});
+    // Its buffers are longer now, and so is its latency.
+    GstMessage *latency = gst_bus_pop_filtered(bus, GST_MESSAGE_LATENCY);
+    EXPECT_NE(latency, nullptr);
+    if (latency != nullptr) {
+        gst_message_unref(latency);
+    }
+    gst_object_unref(bus);
+    EXPECT_EQ(gst_harness_query_latency(h), gst_util_uint64_scale_int_round(4800, GST_SECOND, 44100));
     // Buffers made before the new caps took effect were still at 48 kHz.
     size_t first44 = 0;
     while (first44 < after.buffers.size() && GST_BUFFER_DURATION(after.buffers[first44]) == 100 * GST_MSECOND) {
