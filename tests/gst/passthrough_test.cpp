@@ -96,6 +96,8 @@ TEST_P(RefusedCaps, FailNegotiationAndSayWhyInTheDebugLog)
     EXPECT_TRUE(AnyHolds(messages, named)) << "the refused caps are named";
     g_free(named);
     gst_caps_unref(refused);
+    // The messages of stopping would hold the element that holds the bus.
+    gst_element_set_bus(probe.Element(), nullptr);
     probe.Stop();
     gst_object_unref(bus);
 }

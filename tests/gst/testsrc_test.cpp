@@ -295,6 +295,8 @@ TEST_F(TestSource, RenegotiatedRateGoesOnInTime)
     if (latency != nullptr) {
         gst_message_unref(latency);
     }
+    // The messages of stopping would hold the element that holds the bus.
+    gst_element_set_bus(h->element, nullptr);
     gst_object_unref(bus);
     EXPECT_EQ(gst_harness_query_latency(h), gst_util_uint64_scale_int_round(4800, GST_SECOND, 44100));
     // Buffers made before the new caps took effect were still at 48 kHz.
@@ -337,6 +339,7 @@ TEST_F(TestSource, RefusesIntervalsInsideTheReportWindow)
     g_error_free(error);
     g_free(details);
     gst_message_unref(message);
+    gst_element_set_bus(source, nullptr);
     gst_element_set_state(source, GST_STATE_NULL);
     gst_object_unref(bus);
     gst_object_unref(source);
