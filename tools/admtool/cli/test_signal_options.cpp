@@ -9,12 +9,6 @@
 #include "cli/number_options.h"
 
 namespace admtool {
-namespace {
-
-// Bursts closer than this run into each other's report window.
-constexpr double kShortestIntervalMs = 150.0;
-
-} // namespace
 
 void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
 {
@@ -32,7 +26,7 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->group(group);
     app.add_option("--period", options.schedule.period_ms, "Interval between burst onsets in ms")
         ->type_name("MS")
-        ->check(FiniteRange(kShortestIntervalMs, 60'000.0))
+        ->check(FiniteRange(vemo_signal::kShortestIntervalMs, 60'000.0))
         ->capture_default_str()
         ->group(group);
     app.add_option_function<int64_t>(
@@ -65,12 +59,12 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
     // --pattern's intervals reach down to PERIOD - SPREAD, which must still be an interval.
     app.parse_complete_callback([&options] {
         const vemo_signal::ScheduleOptions &schedule = options.schedule;
-        const double shortest_ms = schedule.period_ms - std::round(schedule.spread_ms);
-        if (schedule.pattern_seed && shortest_ms < kShortestIntervalMs) {
+        const double shortest_ms = vemo_signal::ShortestIntervalMs(schedule);
+        if (schedule.pattern_seed && shortest_ms < vemo_signal::kShortestIntervalMs) {
             throw CLI::ValidationError(
                 "--spread", fmt::format("with --period {} the shortest --pattern interval would be {} ms; it must be "
                                         "at least {} ms",
-                                        schedule.period_ms, shortest_ms, kShortestIntervalMs));
+                                        schedule.period_ms, shortest_ms, vemo_signal::kShortestIntervalMs));
         }
     });
 }
