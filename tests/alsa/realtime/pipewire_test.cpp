@@ -64,13 +64,18 @@ TEST_P(AppToMonitor, MeasuresTheApplicationsBuffer)
                             Path("arecord.log"),
                             "",
                             30});
+    // Recording before the first burst reaches the sink.
+    ASSERT_TRUE(pipewire.WaitForLinkFrom("vemo-null:monitor_FR")) << ReadFile(Path("arecord.log"));
     ASSERT_EQ(RunToEnd(Aplay("pw_app", Path("signal.wav"), bufferMs,
                              Joined(MeasuredEnvironment("app.log"), pipewire.ClientEnvironment()), Path("aplay.log"))),
               0)
         << ReadFile(Path("aplay.log"));
     ASSERT_EQ(arecord.Wait(), 0) << ReadFile(Path("arecord.log"));
-    ExpectDelay(Analyze({"app.log", "monitor.log"}), "handle=11:app", "handle=11:monitor", kBursts, bufferMs + 2.5, 7.5,
-                10);
+    // aplay writes a 480-frame period (10 ms) once there is room: the
+    // buffer holds its length, less up to a period, ahead of the burst;
+    // behind it the graph's quantum (up to 21 ms) and arecord's period.
+    ExpectDelay(Analyze({"app.log", "monitor.log"}), "handle=11:app", "handle=11:monitor", kBursts, bufferMs + 10, 20,
+                22);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, AppToMonitor, ::testing::Values(50, 100, 200),

@@ -88,6 +88,20 @@ PipeWireSession::~PipeWireSession()
     }
 }
 
+bool PipeWireSession::WaitForLinkFrom(const std::string &port) const
+{
+    // pw-link -l lists each port with its links below it: "PORT\n  |-> PEER".
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        RunToEnd({{PW_LINK_PROGRAM, "-l"}, ClientEnvironment(), workDir_ + "/links.txt", workDir_ + "/links.err", 5});
+        if (ReadFile(workDir_ + "/links.txt").find(port + "\n  |-> ") != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 std::vector<std::string> PipeWireSession::ClientEnvironment() const
 {
     return {"XDG_RUNTIME_DIR=" + runtimeDir_, "PIPEWIRE_RUNTIME_DIR=" + runtimeDir_};

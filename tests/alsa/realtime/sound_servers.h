@@ -42,6 +42,9 @@ public:
     bool Ready() const { return ready_; }
     // For its clients: the private runtime folder where its socket is.
     std::vector<std::string> ClientEnvironment() const;
+    // Waits up to 10 s for WirePlumber to link the output port `port`
+    // ("node:port") to some input; false if it does not.
+    bool WaitForLinkFrom(const std::string &port) const;
 
 private:
     std::string runtimeDir_;  // short, under /tmp: it holds a socket's path
