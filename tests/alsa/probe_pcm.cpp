@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -55,6 +57,12 @@ std::unique_ptr<snd_config_t, ConfigDeleter> ParseConfig(const std::string &text
 }
 
 } // namespace
+
+std::string ReadFileText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::string ProbeConfig(const std::string &text)
 {

@@ -33,6 +33,8 @@ public:
     size_t CountContaining(const std::vector<std::string> &parts) const;
 };
 
+std::string ReadFileText(const std::string &path);
+
 // One opened PCM, closed on destruction or Close().
 class Pcm {
 public:

@@ -4,8 +4,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,12 +23,6 @@ struct FormatCase {
     unsigned channels;
     unsigned rateHz;
 };
-
-std::vector<uint8_t> ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class AcceptedFormat : public ProbeTest, public ::testing::WithParamInterface<FormatCase> {};
 
@@ -66,7 +58,7 @@ TEST_P(AcceptedFormat, PassesTheAudioUnchangedAndIsMeasured)
     }
     ASSERT_EQ(pcm.Close(), 0);
 
-    EXPECT_TRUE(ReadFile(out) == written) << "the slave got other bytes";
+    EXPECT_TRUE(ReadFileText(out) == std::string(written.begin(), written.end())) << "the slave got other bytes";
     unlink(out.c_str());
     const auto times = DetectionTimesMs(log_, "handle=5:app");
     ASSERT_EQ(times.size(), 1u) << testing::PrintToString(log_.Messages());

@@ -17,6 +17,7 @@ constexpr int kPeriodMs = 800;
 
 // A null sink as the graph's driver, clocked by the system timer.
 const std::string kNullSink = R"(
+context.objects = [
     { factory = adapter
         args = {
             factory.name   = support.null-audio-sink
@@ -26,9 +27,8 @@ const std::string kNullSink = R"(
             audio.rate     = 48000
         }
     }
+]
 )";
-
-std::string Objects(const std::string &objects) { return "context.objects = [" + objects + "]\n"; }
 
 ProcessOptions Aplay(const std::string &pcm, const std::string &file, int bufferMs,
                      const std::vector<std::string> &environment, const std::string &output)
@@ -53,7 +53,7 @@ TEST_P(AppToMonitor, MeasuresTheApplicationsBuffer)
                     "pcm.pw_monitor { type admprobe slave.pcm \"pw_record\" stage \"monitor\" handle 11 }\n"
                     "pcm.pw_record { type pipewire capture_node \"vemo-null\" }\n");
     MakeSignal("signal.wav", "s16", kBursts, kPeriodMs);
-    PipeWireSession pipewire(workDir_, Objects(kNullSink), {});
+    PipeWireSession pipewire(workDir_, {kNullSink}, {});
     ASSERT_TRUE(pipewire.Ready()) << ReadFile(Path("pipewire.log"));
 
     // A sink's monitor is recorded as a capture of the sink itself.
@@ -83,32 +83,20 @@ INSTANTIATE_TEST_SUITE_P(Buffers, AppToMonitor, ::testing::Values(50, 100, 200),
 
 class AlsaSinkNode : public RealtimeTest {};
 
-// PipeWire's own ALSA sink (api.alsa.pcm.sink) given a probe PCM as its
-// device: the daemon runs the probe on its data thread, and the probe in
-// aplay pairs with it.
+// PipeWire's own ALSA sink (api.alsa.pcm.sink) on a probe PCM, as the
+// package's examples set it up with the card replaced by JACK: the daemon
+// runs the probe on its data thread, and a probe in aplay pairs with it.
 TEST_F(AlsaSinkNode, RunsTheProbeOnTheDaemonsDataThread)
 {
     JackServer jack(workDir_);
     ASSERT_TRUE(jack.Ready()) << ReadFile(Path("jackd.log"));
-    WriteAlsaConfig("pcm.pw_app { type admprobe slave.pcm \"pw_play\" stage \"app\" handle 12 }\n"
-                    "pcm.pw_play { type pipewire playback_node \"vemo-alsa-sink\" }\n"
-                    "pcm.vemo_device { type admprobe slave.pcm \"vemo_jack\" stage \"sink\" handle 12 }\n"
-                    "pcm.vemo_jack { type plug slave.pcm { type jack name \"vemo-pw\" playback_ports { "
-                    "0 \"system:playback_1\" 1 \"system:playback_2\" } } }\n");
+    WriteAlsaConfig(ReadFile(EXAMPLES_DIR "/admprobe.conf") +
+                    "pcm.!adm_card { type plug slave.pcm { type jack name \"vemo-pw\" playback_ports { "
+                    "0 \"system:playback_1\" 1 \"system:playback_2\" } } }\n"
+                    "pcm.pw_app { type admprobe slave.pcm \"pw_play\" stage \"client\" handle 1 }\n"
+                    "pcm.pw_play { type pipewire playback_node \"adm-measured-sink\" }\n");
     MakeSignal("signal.wav", "s16", kBursts, kPeriodMs);
-    PipeWireSession pipewire(workDir_, Objects(kNullSink + R"(
-    { factory = adapter
-        args = {
-            factory.name   = api.alsa.pcm.sink
-            node.name      = "vemo-alsa-sink"
-            media.class    = "Audio/Sink"
-            api.alsa.path  = "vemo_device"
-            audio.rate     = 48000
-            audio.channels = 2
-            audio.position = [ FL FR ]
-        }
-    }
-)"),
+    PipeWireSession pipewire(workDir_, {ReadFile(EXAMPLES_DIR "/pipewire-admprobe-sink.conf")},
                              Joined(MeasuredEnvironment("daemon.log"), jack.ClientEnvironment()));
     ASSERT_TRUE(pipewire.Ready()) << ReadFile(Path("pipewire.log"));
 
@@ -118,7 +106,7 @@ TEST_F(AlsaSinkNode, RunsTheProbeOnTheDaemonsDataThread)
               0)
         << ReadFile(Path("aplay.log"));
     // The graph takes up to a quantum of the application's buffer ahead.
-    ExpectDelay(Analyze({"app.log", "daemon.log"}), "handle=12:app", "handle=12:sink", kBursts, kBufferMs - 15, 20,
+    ExpectDelay(Analyze({"app.log", "daemon.log"}), "handle=1:client", "handle=1:out", kBursts, kBufferMs - 15, 20,
                 25);
 
     // "DATE TIME PID TID ...": the sink's lines come from a thread other
@@ -126,7 +114,7 @@ TEST_F(AlsaSinkNode, RunsTheProbeOnTheDaemonsDataThread)
     std::istringstream lines(ReadFile(Path("daemon.log")));
     int sinkLines = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("handle=12:sink") != std::string::npos) {
+        if (line.find("handle=1:out") != std::string::npos) {
             std::istringstream fields(line);
             std::string date, time, pid, tid;
             fields >> date >> time >> pid >> tid;

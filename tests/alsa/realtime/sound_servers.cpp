@@ -44,7 +44,7 @@ std::vector<std::string> JackServer::ClientEnvironment() const
     return {"JACK_DEFAULT_SERVER=" + name_, "JACK_NO_START_SERVER=1"};
 }
 
-PipeWireSession::PipeWireSession(const std::string &workDir, const std::string &daemonConfig,
+PipeWireSession::PipeWireSession(const std::string &workDir, const std::vector<std::string> &dropIns,
                                  const std::vector<std::string> &daemonEnvironment)
     : workDir_(workDir)
 {
@@ -56,7 +56,9 @@ PipeWireSession::PipeWireSession(const std::string &workDir, const std::string &
     const std::string configDir = workDir + "/config/pipewire/pipewire.conf.d";
     std::filesystem::create_directories(configDir);
     std::filesystem::create_directories(workDir + "/state");
-    WriteFile(configDir + "/vemo-test.conf", daemonConfig);
+    for (size_t i = 0; i < dropIns.size(); ++i) {
+        WriteFile(configDir + "/" + std::to_string(10 + i) + "-vemo-test.conf", dropIns[i]);
+    }
 
     std::vector<std::string> environment = ClientEnvironment();
     environment.push_back("XDG_CONFIG_HOME=" + workDir + "/config");

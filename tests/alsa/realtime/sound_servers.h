@@ -30,9 +30,10 @@ private:
 
 class PipeWireSession {
 public:
-    // `daemonConfig` is a drop-in of pipewire.conf (the objects to create);
-    // `daemonEnvironment` what the daemon needs beyond the session's own.
-    PipeWireSession(const std::string &workDir, const std::string &daemonConfig,
+    // `dropIns` are read after pipewire.conf, in their order (the objects
+    // to create); `daemonEnvironment` is what the daemon needs beyond the
+    // session's own.
+    PipeWireSession(const std::string &workDir, const std::vector<std::string> &dropIns,
                     const std::vector<std::string> &daemonEnvironment);
     ~PipeWireSession();
     PipeWireSession(const PipeWireSession &) = delete;
