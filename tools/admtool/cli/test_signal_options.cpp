@@ -6,6 +6,7 @@
 
 #include "audio/shape_names.h"
 #include "cli/name_choice.h"
+#include "cli/number_options.h"
 
 namespace admtool {
 namespace {
@@ -31,7 +32,7 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->group(group);
     app.add_option("--period", options.schedule.period_ms, "Interval between burst onsets in ms")
         ->type_name("MS")
-        ->check(CLI::Range(kShortestIntervalMs, 60'000.0))
+        ->check(FiniteRange(kShortestIntervalMs, 60'000.0))
         ->capture_default_str()
         ->group(group);
     app.add_option_function<int64_t>(
@@ -44,21 +45,21 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->group(group);
     app.add_option("--spread", options.schedule.spread_ms, "Half-width of the --pattern intervals in ms")
         ->type_name("MS")
-        ->check(CLI::Range(0.0, 10'000.0))
+        ->check(FiniteRange(0.0, 10'000.0))
         ->capture_default_str()
         ->group(group);
     app.add_option("--level", options.shape.level_dbfs, "Peak level in dBFS")
         ->type_name("DBFS")
-        ->check(CLI::Range(-90.0, 0.0))
+        ->check(FiniteRange(-90.0, 0.0))
         ->capture_default_str()
         ->group(group);
     app.add_option("--length", options.shape.length_ms, "Burst length in ms (default: click 2, tone and chirp 50)")
         ->type_name("MS")
-        ->check(CLI::Range(0.1, 1000.0))
+        ->check(FiniteRange(0.1, 1000.0))
         ->group(group);
     app.add_option("--frequency", options.shape.tone_hz, "Tone frequency in Hz")
         ->type_name("HZ")
-        ->check(CLI::Range(1.0, 96'000.0))
+        ->check(FiniteRange(1.0, 96'000.0))
         ->capture_default_str()
         ->group(group);
     // --pattern's intervals reach down to PERIOD - SPREAD, which must still be an interval.
