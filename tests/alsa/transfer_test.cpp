@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "probe_pcm.h"
@@ -244,6 +245,44 @@ TEST_F(HugeFrame, PassesUnmeasuredWithAWarning)
               1u)
         << testing::PrintToString(alsa_.Take());
     EXPECT_EQ(log_.Messages(), std::vector<std::string>{});
+}
+
+class TwoThreads : public ProbeTest {};
+
+// Probes set up on one thread and fed on threads of their own, as a sound
+// server's data threads feed them: each stream measured, nothing shared
+// between them on the way.
+TEST_F(TwoThreads, FeedTheirOwnProbesAtOnce)
+{
+    const std::string config = ProbeConfig("pcm.first { type admprobe slave.pcm \"sink\" handle 1 }\n"
+                                           "pcm.second { type admprobe slave.pcm \"sink\" handle 2 }\n"
+                                           "pcm.sink { type null }\n");
+    Pcm first;
+    Pcm second;
+    ASSERT_EQ(first.Open(config, "first"), 0);
+    ASSERT_EQ(second.Open(config, "second"), 0);
+    const StreamParams params;
+    ASSERT_EQ(SetParams(first.Get(), params), 0);
+    ASSERT_EQ(SetParams(second.Get(), params), 0);
+    const auto play = [&params](snd_pcm_t *pcm, snd_pcm_sframes_t *written) {
+        *written = 0;
+        for (int64_t frame = 0; frame < 100 * 480; frame += 480) {
+            const auto frames = ClickFrames(1, 2, frame, 480, {2000, 2000 + 24000});
+            *written += WriteFrames(pcm, params, frames);
+        }
+    };
+    snd_pcm_sframes_t firstWritten = 0;
+    snd_pcm_sframes_t secondWritten = 0;
+    std::thread a(play, first.Get(), &firstWritten);
+    std::thread b(play, second.Get(), &secondWritten);
+    a.join();
+    b.join();
+    EXPECT_EQ(firstWritten, 100 * 480);
+    EXPECT_EQ(secondWritten, 100 * 480);
+    ASSERT_EQ(first.Close(), 0);
+    ASSERT_EQ(second.Close(), 0);
+    EXPECT_EQ(DetectionTimesMs(log_, "handle=1:first").size(), 2u);
+    EXPECT_EQ(DetectionTimesMs(log_, "handle=2:second").size(), 2u);
 }
 
 } // namespace
