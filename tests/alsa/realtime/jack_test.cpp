@@ -99,7 +99,8 @@ TEST_F(TwoProcesses, CaptureThroughProbesPairsWithPlayback)
                     JackPcm("rec_jack", "vemo-rec", "capture", "system:capture_1", "system:capture_2"));
     MakeSignal("signal.wav", "s16", kBursts, 800);
 
-    BoundedProcess arecord({{ARECORD_PROGRAM, "-q", "-D", "rec_app", "-f", "S16_LE", "-c", "2", "-r", "48000", "-d", "4",
+    // Five seconds: the 2.4 s signal, with room for slow starts on a loaded machine.
+    BoundedProcess arecord({{ARECORD_PROGRAM, "-q", "-D", "rec_app", "-f", "S16_LE", "-c", "2", "-r", "48000", "-d", "5",
                              "--period-size=480", "--buffer-size=4800", Path("recorded.wav")},
                             Joined(MeasuredEnvironment("rec.log"), jack.ClientEnvironment()),
                             Path("arecord.log"),

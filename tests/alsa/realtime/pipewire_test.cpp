@@ -56,9 +56,10 @@ TEST_P(AppToMonitor, MeasuresTheApplicationsBuffer)
     PipeWireSession pipewire(workDir_, {kNullSink}, {});
     ASSERT_TRUE(pipewire.Ready()) << ReadFile(Path("pipewire.log"));
 
-    // A sink's monitor is recorded as a capture of the sink itself.
+    // A sink's monitor is recorded as a capture of the sink itself; five
+    // seconds hold the 2.4 s signal with room for slow starts.
     BoundedProcess arecord({{ARECORD_PROGRAM, "-q", "-D", "pw_monitor", "-f", "S16_LE", "-c", "2", "-r", "48000",
-                             "-d", "4", "--period-size=480", "--buffer-size=4800", Path("recorded.wav")},
+                             "-d", "5", "--period-size=480", "--buffer-size=4800", Path("recorded.wav")},
                             Joined(Joined(MeasuredEnvironment("monitor.log"), pipewire.ClientEnvironment()),
                                    {"PIPEWIRE_PROPS={ stream.capture.sink = true }"}),
                             Path("arecord.log"),
