@@ -64,11 +64,17 @@ bench_smoke() {
 }
 
 for preset in release release-o2 clang asan-ubsan tsan aarch64; do
-  # The GStreamer plugin is built wherever its packages are found; here its
+  # The host plugins are built wherever their packages are found; here their
   # absence is an error rather than a quiet skip (none in a cross build).
-  gst=ON
-  [ "$preset" = aarch64 ] && gst=OFF
-  cmake --preset "$preset" -DVEMO_ADM_BUILD_GST=$gst >/dev/null || { failed=$((failed + 1)); continue; }
+  plugins=ON
+  [ "$preset" = aarch64 ] && plugins=OFF
+  # The ALSA plugin's real-time runs through sound servers, about a minute
+  # of audio: all of them in release, under AddressSanitizer the two whose
+  # transfers reach the plugin by other ways than its unit tests'.
+  realtime=OFF
+  case "$preset" in release | asan-ubsan) realtime=ON ;; esac
+  cmake --preset "$preset" -DVEMO_ADM_BUILD_GST=$plugins -DVEMO_ADM_BUILD_ALSA=$plugins \
+    -DVEMO_ADM_TEST_REALTIME=$realtime >/dev/null || { failed=$((failed + 1)); continue; }
   check "build $preset" cmake --build --preset "$preset"
   ctest_suite "tests $preset" --preset "$preset"
   if [ "$preset" = release ]; then

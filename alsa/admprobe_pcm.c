@@ -1,0 +1,219 @@
+/* The ALSA PCM type admprobe: an external filter plugin that passes the
+ * audio on to its slave unchanged and hands every transfer to libVemoADM,
+ * at the stage and io handle of its definition. */
+#include <alsa/asoundlib.h>
+#include <alsa/pcm_external.h>
+#include <errno.h>
+#include <stdalign.h>
+#include <stdbool.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "adm_live_handles.h"
+#include "admprobe_config.h"
+#include "admprobe_format.h"
+#include "admprobe_meter.h"
+
+typedef struct AdmProbe {
+    /* The audio thread writes into the meter: the probe keeps a cache line
+     * of its own, apart from every other probe's. */
+    alignas(64) snd_pcm_extplug_t ext;
+    char *name; /* the PCM's, for messages */
+    char *stage;
+    int32_t io_handle;
+    bool warned; /* about dating: once per PCM */
+    AdmProbeMeter meter;
+} AdmProbe;
+
+static AdmProbe *probe_of(snd_pcm_extplug_t *ext) { return ext->private_data; }
+
+static void probe_free(AdmProbe *probe)
+{
+    admprobe_meter_release(&probe->meter);
+    free(probe->name);
+    free(probe->stage);
+    free(probe);
+}
+
+static snd_pcm_sframes_t admprobe_transfer(snd_pcm_extplug_t *ext, const snd_pcm_channel_area_t *dst_areas,
+                                           snd_pcm_uframes_t dst_offset, const snd_pcm_channel_area_t *src_areas,
+                                           snd_pcm_uframes_t src_offset, snd_pcm_uframes_t size)
+{
+    AdmProbe *probe = probe_of(ext);
+    snd_pcm_areas_copy(dst_areas, dst_offset, src_areas, src_offset, ext->channels, size, ext->format);
+    /* The program's side: its own memory, where the slave's may be a
+     * device's. */
+    if (ext->stream == SND_PCM_STREAM_PLAYBACK) {
+        admprobe_meter_measure(&probe->meter, probe->io_handle, probe->stage, src_areas, src_offset, size);
+    } else {
+        admprobe_meter_measure(&probe->meter, probe->io_handle, probe->stage, dst_areas, dst_offset, size);
+    }
+    return (snd_pcm_sframes_t)size;
+}
+
+/* A period longer than the library takes as one buffer is handed over in
+ * chunks, all dated when the transfer is: a peak in a later chunk is dated
+ * early by the chunks before it. The extplug SDK constrains only format and
+ * channels, so the probe cannot keep the period short; it says so. */
+static void warn_of_long_period(AdmProbe *probe, snd_pcm_uframes_t period_frames)
+{
+    const AdmProbeMeter *meter = &probe->meter;
+    if (probe->warned || meter->chunk_frames == 0 || period_frames <= meter->chunk_frames) {
+        return;
+    }
+    probe->warned = true;
+    SNDERR("admprobe PCM %s: warning: a period of %lu frames is longer than the %zu frames (%d bytes) the library "
+           "dates as one buffer; a peak past its first %zu frames is dated %.2f ms early for each %zu frames before "
+           "it. Ask for a period of at most %zu frames",
+           probe->name, (unsigned long)period_frames, meter->chunk_frames, ADM_MAX_BUFFER_BYTES, meter->chunk_frames,
+           (double)meter->chunk_frames * 1000.0 / (double)meter->config.sampleRate, meter->chunk_frames,
+           meter->chunk_frames);
+}
+
+/* Transfers can be long with a short period too, when the program writes
+ * or reads more than a period at once. */
+static void warn_of_long_transfers(AdmProbe *probe)
+{
+    const AdmProbeMeter *meter = &probe->meter;
+    if (probe->warned || meter->longest_long_transfer_frames == 0) {
+        return;
+    }
+    probe->warned = true;
+    SNDERR("admprobe PCM %s: warning: transfers of up to %lu frames were longer than the %zu frames (%d bytes) the "
+           "library dates as one buffer; peaks after their first %zu frames were dated early",
+           probe->name, (unsigned long)meter->longest_long_transfer_frames, meter->chunk_frames,
+           ADM_MAX_BUFFER_BYTES, meter->chunk_frames);
+}
+
+static int admprobe_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params)
+{
+    AdmProbe *probe = probe_of(ext);
+    warn_of_long_transfers(probe);
+    /* Measurement never stops the audio: what cannot be measured passes. */
+    const int err = admprobe_meter_setup(&probe->meter, ext->format, ext->channels, ext->rate);
+    if (err < 0) {
+        SNDERR("admprobe PCM %s: cannot measure %s: %s; the audio passes unmeasured", probe->name,
+               snd_pcm_format_name(ext->format), snd_strerror(err));
+        return 0;
+    }
+    if (probe->meter.chunk_frames == 0) {
+        SNDERR("admprobe PCM %s: warning: a frame of %u channels holds %zu bytes, more than the %d the library "
+               "takes; the audio passes unmeasured",
+               probe->name, ext->channels, probe->meter.frame_bytes, ADM_MAX_BUFFER_BYTES);
+        return 0;
+    }
+    snd_pcm_uframes_t period_frames = 0;
+    if (snd_pcm_hw_params_get_period_size(params, &period_frames, NULL) == 0) {
+        warn_of_long_period(probe, period_frames);
+    }
+    if (!adm_live_handles_join(probe, probe->io_handle)) {
+        SNDERR("admprobe PCM %s: out of memory; the audio passes unmeasured", probe->name);
+        admprobe_meter_release(&probe->meter);
+    }
+    return 0;
+}
+
+static int admprobe_hw_free(snd_pcm_extplug_t *ext)
+{
+    AdmProbe *probe = probe_of(ext);
+    warn_of_long_transfers(probe);
+    admprobe_meter_release(&probe->meter);
+    return 0;
+}
+
+static int admprobe_close(snd_pcm_extplug_t *ext)
+{
+    AdmProbe *probe = probe_of(ext);
+    warn_of_long_transfers(probe);
+    adm_live_handles_leave(probe);
+    probe_free(probe);
+    return 0;
+}
+
+static const snd_pcm_extplug_callback_t admprobe_callbacks = {
+    .transfer = admprobe_transfer,
+    .close = admprobe_close,
+    .hw_params = admprobe_hw_params,
+    .hw_free = admprobe_hw_free,
+};
+
+static AdmProbe *probe_new(const char *name, const AdmProbeConfig *config)
+{
+    AdmProbe *probe = aligned_alloc(alignof(AdmProbe), sizeof(AdmProbe));
+    if (probe == NULL) {
+        return NULL;
+    }
+    memset(probe, 0, sizeof *probe);
+    probe->name = strdup(name);
+    probe->stage = strdup(config->stage);
+    probe->io_handle = config->io_handle;
+    if (probe->name == NULL || probe->stage == NULL) {
+        probe_free(probe);
+        return NULL;
+    }
+    probe->ext.version = SND_PCM_EXTPLUG_VERSION;
+    probe->ext.name = "VemoADM delay measurement probe";
+    probe->ext.callback = &admprobe_callbacks;
+    probe->ext.private_data = probe;
+    return probe;
+}
+
+/* The probe neither converts nor remaps: the slave gets the program's
+ * format and channels, and only formats the library reads pass. */
+static int constrain(snd_pcm_extplug_t *ext)
+{
+    unsigned int formats[ADMPROBE_FORMAT_COUNT];
+    admprobe_formats(formats);
+    int err = snd_pcm_extplug_set_param_list(ext, SND_PCM_EXTPLUG_HW_FORMAT, ADMPROBE_FORMAT_COUNT, formats);
+    if (err == 0) {
+        err = snd_pcm_extplug_set_param_link(ext, SND_PCM_EXTPLUG_HW_FORMAT, 1);
+    }
+    if (err == 0) {
+        err = snd_pcm_extplug_set_param_link(ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1);
+    }
+    return err;
+}
+
+#pragma GCC visibility push(default)
+
+SND_PCM_PLUGIN_DEFINE_FUNC(admprobe)
+{
+    /* A PCM defined inline as another's slave may have no name. */
+    const char *pcm_name = name != NULL ? name : "admprobe";
+    AdmProbeConfig config;
+    int err = admprobe_config_read(pcm_name, conf, &config);
+    if (err < 0) {
+        return err;
+    }
+    AdmProbe *probe = probe_new(pcm_name, &config);
+    if (probe == NULL) {
+        SNDERR("admprobe PCM %s: out of memory", pcm_name);
+        return -ENOMEM;
+    }
+    err = snd_pcm_extplug_create(&probe->ext, name, root, config.slave, stream, mode);
+    if (err < 0) {
+        SNDERR("admprobe PCM %s: cannot open slave.pcm: %s", pcm_name, snd_strerror(err));
+        probe_free(probe);
+        return err;
+    }
+    err = constrain(&probe->ext);
+    if (err < 0) {
+        SNDERR("admprobe PCM %s: cannot set the formats " ADMPROBE_FORMATS_TEXT ": %s", pcm_name, snd_strerror(err));
+        snd_pcm_extplug_delete(&probe->ext); /* closes the probe too */
+        return err;
+    }
+    *pcmp = probe->ext.pcm;
+    return 0;
+}
+
+/* The macro brings its own semicolon. */
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wextra-semi"
+#endif
+SND_PCM_PLUGIN_SYMBOL(admprobe)
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
+
+#pragma GCC visibility pop

@@ -1,0 +1,87 @@
+// Switching measurement on and off as a host does: EnableADM when a probe's
+// stream is set up, DisableADMByHandle when the process's last probe of an
+// io handle closes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "probe_pcm.h"
+
+namespace vemo_test {
+namespace {
+
+const char kEnabled[] = "enable AudioDelayMeasurement";
+const char kDisabled[] = "disable AudioDelayMeasurement";
+
+// Two probes of handle 5 in a row in one PCM (a plug between them, as
+// stages of one stream), one of handle 6 in another.
+const std::string kConfig = ProbeConfig(
+    "pcm.app { type admprobe slave.pcm \"mid\" stage \"app\" handle 5 }\n"
+    "pcm.mid { type plug slave.pcm \"out\" }\n"
+    "pcm.out { type admprobe slave.pcm \"sink\" stage \"out\" handle 5 }\n"
+    "pcm.other { type admprobe slave.pcm \"sink\" stage \"other\" handle 6 }\n"
+    "pcm.sink { type null }\n");
+
+void Play(snd_pcm_t *pcm)
+{
+    const StreamParams params;
+    ASSERT_EQ(SetParams(pcm, params), 0);
+    for (int64_t first = 0; first < 4 * 480; first += 480) {
+        ASSERT_EQ(WriteFrames(pcm, params, ClickFrames(1, 2, first, 480, {})), 480);
+    }
+}
+
+class Lifecycle : public ProbeTest {};
+
+TEST_F(Lifecycle, SetUpSwitchesOnAndTheLastCloseOfAHandleEndsIt)
+{
+    Pcm chain;
+    ASSERT_EQ(chain.Open(kConfig, "app"), 0);
+    EXPECT_EQ(log_.Messages(), std::vector<std::string>{}) << "switched on before the stream is set up";
+    Play(chain.Get());
+    EXPECT_EQ(log_.Take().size(), 2u) << "each probe switches on";
+
+    Pcm other;
+    ASSERT_EQ(other.Open(kConfig, "other"), 0);
+    Play(other.Get());
+    log_.Clear();
+    // Both stages of handle 5 close together; handle 6 still runs, so
+    // measurement is switched on again for it.
+    ASSERT_EQ(chain.Close(), 0);
+    EXPECT_EQ(log_.Messages(),
+              (std::vector<std::string>{"disable AudioDelayMeasurement in io_handle=5;count=2", kEnabled}));
+    log_.Clear();
+    ASSERT_EQ(other.Close(), 0);
+    EXPECT_EQ(log_.Messages(), std::vector<std::string>{kDisabled});
+}
+
+TEST_F(Lifecycle, AHandleEndsWithItsLastProbeInTheProcess)
+{
+    Pcm first;
+    Pcm second;
+    ASSERT_EQ(first.Open(kConfig, "out"), 0);
+    ASSERT_EQ(second.Open(kConfig, "out"), 0);
+    Play(first.Get());
+    Play(second.Get());
+    log_.Clear();
+    ASSERT_EQ(first.Close(), 0);
+    EXPECT_EQ(log_.Messages(), std::vector<std::string>{});
+    ASSERT_EQ(second.Close(), 0);
+    EXPECT_EQ(log_.Messages(), std::vector<std::string>{kDisabled});
+}
+
+TEST_F(Lifecycle, AProbeNeverSetUpEndsNothing)
+{
+    Pcm running;
+    ASSERT_EQ(running.Open(kConfig, "other"), 0);
+    Play(running.Get());
+    log_.Clear();
+    Pcm idle;
+    ASSERT_EQ(idle.Open(kConfig, "other"), 0);
+    ASSERT_EQ(idle.Close(), 0);
+    EXPECT_EQ(log_.Messages(), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace vemo_test

@@ -1,0 +1,98 @@
+// The keys of a probe's definition: what opens, and how a definition that
+// cannot work is refused, naming the PCM and the key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "probe_pcm.h"
+
+namespace vemo_test {
+namespace {
+
+const std::string kSink = "pcm.sink { type null }\n";
+
+struct RefusalCase {
+    const char *name;
+    const char *definition;  // of pcm.probe
+    int error;
+    std::vector<std::string> message;  // parts alsa-lib's handler receives in one message
+};
+
+class RefusedDefinition : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedDefinition, FailsTheOpenNamingThePcmAndTheKey)
+{
+    const RefusalCase &c = GetParam();
+    AlsaMessages messages;
+    Pcm pcm;
+    EXPECT_EQ(pcm.Open(ProbeConfig(kSink + "pcm.probe " + c.definition), "probe"), c.error);
+    EXPECT_EQ(messages.CountContaining(c.message), 1u) << testing::PrintToString(messages.Take());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RefusedDefinition,
+    ::testing::Values(
+        RefusalCase{"no_slave", "{ type admprobe stage \"app\" }", -EINVAL, {"admprobe PCM probe", "slave.pcm"}},
+        RefusalCase{"slave_without_pcm", "{ type admprobe slave { } }", -EINVAL, {"admprobe PCM probe", "slave.pcm"}},
+        RefusalCase{"unknown_slave", "{ type admprobe slave.pcm \"nowhere\" }", -ENOENT,
+                    {"admprobe PCM probe", "cannot open slave.pcm"}},
+        RefusalCase{"handle_text", "{ type admprobe slave.pcm \"sink\" handle \"one\" }", -EINVAL,
+                    {"admprobe PCM probe", "handle"}},
+        RefusalCase{"handle_real", "{ type admprobe slave.pcm \"sink\" handle 1.5 }", -EINVAL,
+                    {"admprobe PCM probe", "handle"}},
+        RefusalCase{"handle_above_32_bits", "{ type admprobe slave.pcm \"sink\" handle 2147483648 }", -EINVAL,
+                    {"admprobe PCM probe", "handle"}},
+        RefusalCase{"handle_below_32_bits", "{ type admprobe slave.pcm \"sink\" handle -2147483649 }", -EINVAL,
+                    {"admprobe PCM probe", "handle"}},
+        RefusalCase{"handle_trailing_text", "{ type admprobe slave.pcm \"sink\" handle \"12ms\" }", -EINVAL,
+                    {"admprobe PCM probe", "handle"}},
+        RefusalCase{"stage_empty", "{ type admprobe slave.pcm \"sink\" stage \"\" }", -EINVAL,
+                    {"admprobe PCM probe", "stage"}},
+        RefusalCase{"stage_not_text", "{ type admprobe slave.pcm \"sink\" stage 3 }", -EINVAL,
+                    {"admprobe PCM probe", "stage"}},
+        RefusalCase{"unknown_key", "{ type admprobe slave.pcm \"sink\" io_handle 3 }", -EINVAL,
+                    {"admprobe PCM probe", "unknown field io_handle"}}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+struct AcceptedCase {
+    const char *name;
+    const char *definition;  // of pcm.probe
+    const char *tag;         // of its detection lines
+};
+
+class AcceptedDefinition : public ProbeTest, public ::testing::WithParamInterface<AcceptedCase> {};
+
+TEST_P(AcceptedDefinition, MeasuresAtItsStageAndHandle)
+{
+    const AcceptedCase &c = GetParam();
+    Pcm pcm;
+    ASSERT_EQ(pcm.Open(ProbeConfig(kSink + "pcm.probe " + c.definition), "probe"), 0);
+    const StreamParams params;
+    ASSERT_EQ(SetParams(pcm.Get(), params), 0);
+    constexpr int64_t kClick = 1000;
+    for (int64_t first = 0; first < 20 * 480; first += 480) {
+        ASSERT_EQ(WriteFrames(pcm.Get(), params, ClickFrames(1, params.channels, first, 480, {kClick})), 480);
+    }
+    ASSERT_EQ(pcm.Close(), 0);
+    EXPECT_EQ(DetectionTimesMs(log_, c.tag).size(), 1u) << testing::PrintToString(log_.Messages());
+    EXPECT_EQ(alsa_.Take(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AcceptedDefinition,
+    ::testing::Values(AcceptedCase{"defaults", "{ type admprobe slave.pcm \"sink\" }", "handle=0:probe"},
+                      AcceptedCase{"stage_and_handle", "{ type admprobe slave.pcm \"sink\" stage \"app\" handle 13 }",
+                                   "handle=13:app"},
+                      AcceptedCase{"handle_as_text", "{ type admprobe slave.pcm \"sink\" handle \"-7\" }",
+                                   "handle=-7:probe"},
+                      AcceptedCase{"handle_extremes", "{ type admprobe slave.pcm \"sink\" handle -2147483648 }",
+                                   "handle=-2147483648:probe"},
+                      AcceptedCase{"slave_inline", "{ type admprobe slave.pcm { type null } comment \"inline\" }",
+                                   "handle=0:probe"},
+                      AcceptedCase{"slave_through_plug", "{ type admprobe slave { pcm { type plug slave.pcm \"sink\" } } }",
+                                   "handle=0:probe"}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace vemo_test

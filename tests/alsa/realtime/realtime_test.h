@@ -1,0 +1,53 @@
+// A real-time test: real programs (aplay, arecord, the sound servers) in a
+// folder of the test's own, measuring through admprobe PCMs of a private
+// configuration that includes the system's, read back with admtool.
+#ifndef VEMO_TESTS_ALSA_REALTIME_TEST_H
+#define VEMO_TESTS_ALSA_REALTIME_TEST_H
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "bounded_process.h"
+
+namespace vemo_test {
+
+class RealtimeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    std::string Path(const std::string &name) const { return workDir_ + "/" + name; }
+    // Writes the test's ALSA configuration (the module's pcm_type and
+    // `text`); the environment that makes programs read it after the
+    // system's, with measurement switched on and the log in `logName`.
+    std::vector<std::string> MeasuredEnvironment(const std::string &logName) const;
+    void WriteAlsaConfig(const std::string &text) const;
+
+    // admtool signal: `bursts` clicks `periodMs` apart in `format`.
+    void MakeSignal(const std::string &file, const std::string &format, int bursts, int periodMs) const;
+    // admtool analyze --json of the logs, from `ref` (default: the earliest stage).
+    nlohmann::json Analyze(const std::vector<std::string> &logs, const std::string &ref = "") const;
+
+    std::string workDir_;
+
+private:
+    mutable int analyses_ = 0;
+};
+
+// `a` and then `b`: environments put together.
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string> &b);
+
+// The pair `from` -> `to` of an analysis; null when there is none.
+const nlohmann::json *FindPair(const nlohmann::json &analysis, const std::string &from, const std::string &to);
+
+// Every one of `bursts` seen at both stages, the median within
+// `medianToleranceMs` of `expectedMs` and every burst within
+// `burstToleranceMs`.
+void ExpectDelay(const nlohmann::json &analysis, const std::string &from, const std::string &to, int bursts,
+                 double expectedMs, double medianToleranceMs, double burstToleranceMs);
+
+} // namespace vemo_test
+
+#endif
