@@ -1,0 +1,39 @@
+# A host plugin's build switch, <var>: AUTO (built when the host's
+# development files are found), ON (their absence is an error) or OFF. As
+# another project's subdirectory a plugin defaults to OFF. It is never built
+# in a cross build, where the host's files found would be the build
+# machine's, nor in a fuzz build, where clang links no sanitizer runtime
+# into a module that --no-undefined must close.
+#
+# Sets <out> to SKIP (do not build), REQUIRED (find the host's files as
+# required) or OPTIONAL.
+function(vemo_host_plugin_switch var what out)
+  set(default OFF)
+  if(PROJECT_IS_TOP_LEVEL)
+    set(default AUTO)
+  endif()
+  set(${var} ${default} CACHE STRING "Build the ${what}: AUTO (when its development files are found), ON or OFF")
+  set_property(CACHE ${var} PROPERTY STRINGS AUTO ON OFF)
+
+  if(${var} STREQUAL "OFF")
+    set(${out} SKIP PARENT_SCOPE)
+    return()
+  endif()
+  set(skipped_in)
+  if(CMAKE_CROSSCOMPILING)
+    set(skipped_in "a cross build")
+  elseif(VEMO_ADM_BUILD_FUZZ)
+    set(skipped_in "a fuzz build")
+  endif()
+  if(skipped_in)
+    if(${var} STREQUAL "ON")
+      message(FATAL_ERROR "the ${what} is not built in ${skipped_in}")
+    endif()
+    message(STATUS "${what}: skipped in ${skipped_in}")
+    set(${out} SKIP PARENT_SCOPE)
+  elseif(${var} STREQUAL "ON")
+    set(${out} REQUIRED PARENT_SCOPE)
+  else()
+    set(${out} OPTIONAL PARENT_SCOPE)
+  endif()
+endfunction()
