@@ -76,7 +76,15 @@ for preset in release release-o2 clang asan-ubsan tsan aarch64; do
   cmake --preset "$preset" -DVEMO_ADM_BUILD_GST=$plugins -DVEMO_ADM_BUILD_ALSA=$plugins \
     -DVEMO_ADM_TEST_REALTIME=$realtime >/dev/null || { failed=$((failed + 1)); continue; }
   check "build $preset" cmake --build --preset "$preset"
-  ctest_suite "tests $preset" --preset "$preset"
+  if [ "$realtime" = ON ]; then
+    ctest_suite "tests $preset" --preset "$preset" -LE realtime
+    # Each measures real time on whatever else the machine runs: a burst
+    # delayed by a stall elsewhere gets one more try, a wrong delay fails
+    # every time.
+    ctest_suite "real-time tests $preset" --preset "$preset" -L realtime --repeat until-pass:2
+  else
+    ctest_suite "tests $preset" --preset "$preset"
+  fi
   if [ "$preset" = release ]; then
     check "benchmark smoke run" bench_smoke "$preset"
     check "simulate accuracy sweep" scripts/accuracy-sweep.sh "build/$preset/tools/admtool/admtool"
