@@ -36,7 +36,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_1})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE vemoadm)
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# gzip rather than xz: the packages come out a third larger, but in a
+# third of the time, which the CI check of every build pays.
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Stripped, the debug information moved to <package>-dbgsym.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)

@@ -77,7 +77,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   endif()
 
   if(changed)
-    execute_process(COMMAND ${dpkg_deb} --root-owner-group -Zxz --build ${root} ${package}
+    execute_process(COMMAND ${dpkg_deb} --root-owner-group -Z${CPACK_DEBIAN_COMPRESSION_TYPE} --build ${root} ${package}
       OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   endif()
   file(REMOVE_RECURSE ${root})
