@@ -7,6 +7,7 @@
 # the files offered).
 #
 #   admtool-completion.sh ADMTOOL OUT
+# shellcheck disable=SC2016 # the single-quoted text is the shell code written
 set -euo pipefail
 admtool=$1 out=$2
 
@@ -101,7 +102,7 @@ _comp_admtool()
 EOF
   printf '        "")\n'
   printf '            opts="%s"\n' "$("$admtool" --help | describe | sed -n 's/^OPTS //p')"
-  printf '            COMPREPLY=($(compgen -W "%s" -- "$cur"))\n' "$(echo $subcommands)"
+  printf '            COMPREPLY=($(compgen -W "%s" -- "$cur"))\n' "$(tr '\n' ' ' <<<"$subcommands" | sed 's/ $//')"
   printf '            [[ $cur == -* ]] && COMPREPLY=($(compgen -W "$opts" -- "$cur"))\n'
   printf '            return\n'
   printf '            ;;\n'

@@ -57,6 +57,10 @@ done
 depends_on() {
   tr ',' '\n' <<<"$1" | sed 's/^ *//; s/ *(.*//' | grep -qx "$2"
 }
+# The lines of $1 as one line of words, for messages.
+words() {
+  tr '\n' ' ' <<<"$1" | sed 's/ *$//'
+}
 listing() {
   dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort
 }
@@ -73,10 +77,10 @@ for row in "${packages[@]}"; do
   listed=$(listing "$deb")
   wanted=$(tr ' ' '\n' <<<"$files $doc/$name/copyright $doc/$name/changelog.Debian.gz" | sort)
   if [ "$mode" = "=" ]; then
-    [ "$listed" = "$wanted" ] || fail "$name holds '$(echo $listed)', want '$(echo $wanted)'"
+    [ "$listed" = "$wanted" ] || fail "$name holds '$(words "$listed")', want '$(words "$wanted")'"
   else
     missing=$(comm -13 <(echo "$listed") <(echo "$wanted"))
-    [ -z "$missing" ] || fail "$name lacks $(echo $missing)"
+    [ -z "$missing" ] || fail "$name lacks $(words "$missing")"
   fi
 
   dpkg-deb -I "$deb" >"$tmp/$name.info"
@@ -113,11 +117,11 @@ for row in "${packages[@]}"; do
       dpkg-deb -c "$dbgsym" | grep -qE "\./$doc/$name-dbgsym -> $name\$" ||
         fail "$name-dbgsym: no doc link to $name"
       extra=$(listing "$dbgsym" | grep -vxE "usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug|$doc/$name-dbgsym" || true)
-      [ -z "$extra" ] || fail "$name-dbgsym holds more than debug files: $(echo $extra)"
+      [ -z "$extra" ] || fail "$name-dbgsym holds more than debug files: $(words "$extra")"
     fi
   fi
 done
-made=$(cd "$tmp/out" && ls -- *.deb *.ddeb | sort | tr '\n' ' ')
+made=$(find "$tmp/out" -maxdepth 1 -name '*.*deb' -printf '%f\n' | sort | tr '\n' ' ')
 want=$(tr ' ' '\n' <<<"$want" | sed '/^$/d' | sort | tr '\n' ' ')
 [ "$made" = "$want" ] || fail "cpack made '$made', want '$want'"
 
@@ -140,7 +144,7 @@ soname=$(readelf -d "$root/$lib/libVemoADM.so" | sed -n 's/.*(SONAME).*\[\(.*\)\
 # one, the plugins in their hosts' folders.
 global=$(cd "$root" && find . -name '*.so*' ! -path "./$lib/vemoadm/*" ! -path "./$lib/gstreamer-1.0/*" \
   ! -path "./$lib/alsa-lib/*" -printf '%P\n')
-[ "$global" = "$lib/libVemoADM.so" ] || fail "shared objects outside the private folders: $(echo $global)"
+[ "$global" = "$lib/libVemoADM.so" ] || fail "shared objects outside the private folders: $(words "$global")"
 while IFS='|' read -r elf want_runpath; do
   [ -f "$root/$elf" ] || continue
   runpath=$(readelf -d "$root/$elf" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
@@ -257,8 +261,9 @@ if [ -f "$root/$lib/gstreamer-1.0/libgstadmprobe.so" ]; then
   rc=0
   (cd "$tmp" && GST_PLUGIN_PATH=$root/$lib/gstreamer-1.0 GST_REGISTRY=$tmp/gst-registry.bin ADMTOOL=$admtool \
     sh "$examples/gst-pipeline.sh" gst.log >gst.out 2>&1) || rc=$?
-  [ "$rc" -eq 0 ] && grep -q 'handle=7:in  *handle=7:out' "$tmp/gst.out" ||
+  if [ "$rc" -ne 0 ] || ! grep -q 'handle=7:in  *handle=7:out' "$tmp/gst.out"; then
     fail "gst-pipeline.sh exits $rc without the in-to-out delay: $(cat "$tmp/gst.out")"
+  fi
 else
   echo "$CHECK_NAME: the GStreamer example not run: no GStreamer plugin packaged" >&2
 fi
@@ -278,8 +283,9 @@ EOF
   ALSA_CONFIG_PATH=$tmp/asound.conf ADM_PROPERTY_FILE=$tmp/alsa.properties ADM_LOG_FILE=$tmp/alsa.log \
     aplay -q -D adm_app "$tmp/test.wav" >"$tmp/alsa.out" 2>&1 || rc=$?
   "$admtool" analyze "$tmp/alsa.log" >>"$tmp/alsa.out" 2>&1 || rc=$?
-  [ "$rc" -eq 0 ] && grep -q 'handle=13:app  *handle=13:card' "$tmp/alsa.out" ||
+  if [ "$rc" -ne 0 ] || ! grep -q 'handle=13:app  *handle=13:card' "$tmp/alsa.out"; then
     fail "the ALSA example exits $rc without the app-to-card delay: $(cat "$tmp/alsa.out")"
+  fi
 else
   echo "$CHECK_NAME: the ALSA example not run: no ALSA plugin packaged" >&2
 fi
