@@ -260,7 +260,7 @@ done
 if [ -f "$root/$lib/gstreamer-1.0/libgstadmprobe.so" ]; then
   rc=0
   (cd "$tmp" && GST_PLUGIN_PATH=$root/$lib/gstreamer-1.0 GST_REGISTRY=$tmp/gst-registry.bin ADMTOOL=$admtool \
-    sh "$examples/gst-pipeline.sh" gst.log >gst.out 2>&1) || rc=$?
+    timeout 60 sh "$examples/gst-pipeline.sh" gst.log >gst.out 2>&1) || rc=$?
   if [ "$rc" -ne 0 ] || ! grep -q 'handle=7:in  *handle=7:out' "$tmp/gst.out"; then
     fail "gst-pipeline.sh exits $rc without the in-to-out delay: $(cat "$tmp/gst.out")"
   fi
@@ -270,22 +270,26 @@ fi
 
 if [ -f "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" ]; then
   # The example's configuration as ~/.asoundrc would add it, its plugin
-  # named in the root and the sound card a null device.
+  # named in the root, and the null device in place of the sound card
+  # (Debian's configuration makes "default" a sound server's).
   cat >"$tmp/asound.conf" <<EOF
 </usr/share/alsa/alsa.conf>
 pcm_type.admprobe { lib "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" }
-pcm.!default { type null }
 </$examples/asoundrc>
+pcm.adm_card.slave.pcm "null"
 EOF
   printf 'audio.latencymeas.debug=1\n' >"$tmp/alsa.properties"
   "$admtool" signal "$tmp/test.wav" --bursts 3 --period 300 >/dev/null 2>&1
   rc=0
   ALSA_CONFIG_PATH=$tmp/asound.conf ADM_PROPERTY_FILE=$tmp/alsa.properties ADM_LOG_FILE=$tmp/alsa.log \
-    aplay -q -D adm_app "$tmp/test.wav" >"$tmp/alsa.out" 2>&1 || rc=$?
-  "$admtool" analyze "$tmp/alsa.log" >>"$tmp/alsa.out" 2>&1 || rc=$?
-  if [ "$rc" -ne 0 ] || ! grep -q 'handle=13:app  *handle=13:card' "$tmp/alsa.out"; then
-    fail "the ALSA example exits $rc without the app-to-card delay: $(cat "$tmp/alsa.out")"
-  fi
+    timeout 60 aplay -q -D adm_app "$tmp/test.wav" >"$tmp/alsa.out" 2>&1 || rc=$?
+  [ "$rc" -eq 0 ] || fail "aplay through the ALSA example exits $rc: $(cat "$tmp/alsa.out")"
+  # The null device takes the audio faster than real time, so the check is
+  # that both probes found every burst rather than the delay between them.
+  for stage in app card; do
+    found=$(grep -c "signal in handle=13:$stage, Time=" "$tmp/alsa.log" || true)
+    [ "$found" -eq 3 ] || fail "the ALSA example's probe $stage found $found of 3 bursts"
+  done
 else
   echo "$CHECK_NAME: the ALSA example not run: no ALSA plugin packaged" >&2
 fi
