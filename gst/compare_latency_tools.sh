@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures two pipelines with admprobe + admtool analyze, GStreamer's latency
 # tracer and (where it applies) the audiolatency element, and prints what
-# each reported. Real time: about 45 s. Usage: gst/compare_latency_tools.sh [BUILD_DIR]
+# each reported. Real time: about 35 s. Usage: gst/compare_latency_tools.sh [BUILD_DIR]
 # (default build/release, which must hold the plugin and admtool).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +14,9 @@ export GST_PLUGIN_PATH=$build/gst GST_REGISTRY=$work/registry.bin ADM_PROPERTY_F
 echo "audio.latencymeas.debug=1" >"$ADM_PROPERTY_FILE"
 tracer=(env GST_TRACERS="latency(flags=pipeline+element)" GST_DEBUG=GST_TRACER:7 GST_DEBUG_NO_COLOR=1)
 
-demo="audiotestsrc is-live=true wave=ticks num-buffers=452 ! admprobe stage=src
-  ! queue min-threshold-time=40000000 ! admprobe stage=out ! fakesink sync=true"
+demo="admtestsrc num-bursts=8 period=500 ! audio/x-raw,rate=44100 ! admprobe stage=src
+  ! queue min-threshold-time=40000000 ! audioresample ! audio/x-raw,rate=48000 ! admprobe stage=out
+  ! fakesink sync=true processing-deadline=0"
 loop="audiolatency name=l print-latency=true ! admprobe stage=src
   ! queue min-threshold-time=40000000 ! admprobe stage=out ! l."
 
@@ -38,8 +39,8 @@ echo "admprobe + analyze:            $(analyze_line "$work/demo.log")"
 ADM_LOG_FILE=$work/demo_traced.log "${tracer[@]}" gst-launch-1.0 -q $demo >/dev/null 2>"$work/demo_trace.txt"
 echo "  (while traced)               $(analyze_line "$work/demo_traced.log")"
 echo "tracer, source to sink:        $(tracer_ms 'TRACER :0:: latency,' "$work/demo_trace.txt" | stats)"
-for e in admprobe0 queue0 admprobe1; do
-  printf "tracer, element %-13s  %s\n" "$e:" "$(tracer_ms "element-latency.*element=\(string\)$e," "$work/demo_trace.txt" | stats)"
+for e in admprobe0 queue0 audioresample0 admprobe1; do
+  printf "tracer, element %-15s %s\n" "$e:" "$(tracer_ms "element-latency.*element=\(string\)$e," "$work/demo_trace.txt" | stats)"
 done
 
 echo "== loop pipeline: $loop" | tr -s ' \n' ' '; echo

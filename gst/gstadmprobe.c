@@ -1,14 +1,12 @@
 #include "gstadmprobe.h"
 
-#include <gst/audio/audio.h>
-
-#include "adm_probe_format.h"
-#include "adm_chunks.h"
+#include "adm_format.h"
 #include "adm_live_handles.h"
+#include "adm_probe_debug.h"
+#include "adm_probe_feed.h"
 #include "vemoadm/vemo_adm.h"
 
-GST_DEBUG_CATEGORY_STATIC(adm_probe_debug);
-#define GST_CAT_DEFAULT adm_probe_debug
+GST_DEBUG_CATEGORY(adm_probe_debug);
 
 struct _GstAdmProbe {
     GstBaseTransform parent;
@@ -20,7 +18,6 @@ struct _GstAdmProbe {
     gchar *stage;          /* null: the element's name; guarded by the object lock */
     gpointer next_stage;   /* atomic: an owned copy of the stage to use from the next buffer */
     gint settings_changed; /* atomic boolean */
-    gint refusal_posted;   /* atomic boolean: refused caps were named since start */
 
     /* The streaming side: set up by start() and set_caps(), used by the
      * streaming thread, released by stop(). */
@@ -28,22 +25,18 @@ struct _GstAdmProbe {
     gint32 active_handle;
     gboolean active_enabled;
     gboolean joined; /* active_handle is noted among the streams */
-    ADMAudioConfig config;
-    gsize frame_bytes;
-    gsize chunk_bytes; /* largest whole-frame chunk the library takes; 0: none fits */
-    guint8 *scratch;   /* chunk_bytes, for buffers whose blocks split a frame */
+    AdmProbeFeed feed;
 };
 
 enum { PROP_0, PROP_IO_HANDLE, PROP_STAGE, PROP_ENABLED };
 
-#define ADM_PROBE_CAPS GST_AUDIO_CAPS_MAKE(ADM_PROBE_FORMATS) ", layout = (string) interleaved"
-
 static GstStaticPadTemplate sink_template =
-    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(ADM_PROBE_CAPS));
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(ADM_GST_CAPS));
 static GstStaticPadTemplate src_template =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(ADM_PROBE_CAPS));
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(ADM_GST_CAPS));
 
 G_DEFINE_TYPE(GstAdmProbe, gst_adm_probe, GST_TYPE_BASE_TRANSFORM)
+GST_ELEMENT_REGISTER_DEFINE(admprobe, "admprobe", GST_RANK_NONE, GST_TYPE_ADM_PROBE)
 
 static gchar *effective_stage_locked(GstAdmProbe *self)
 {
@@ -133,7 +126,6 @@ static gboolean gst_adm_probe_start(GstBaseTransform *trans)
     publish_stage(self, stage);
     self->active_handle = g_atomic_int_get(&self->io_handle);
     self->joined = FALSE;
-    g_atomic_int_set(&self->refusal_posted, FALSE);
     take_settings(self);
     return TRUE;
 }
@@ -143,109 +135,36 @@ static gboolean gst_adm_probe_stop(GstBaseTransform *trans)
     GstAdmProbe *self = GST_ADM_PROBE(trans);
     adm_live_handles_leave(self);
     self->joined = FALSE;
-    self->chunk_bytes = 0;
-    g_clear_pointer(&self->scratch, g_free);
+    adm_probe_feed_clear(&self->feed);
     g_clear_pointer(&self->active_stage, g_free);
     return TRUE;
 }
 
-/* Raw audio that the pad templates leave out, as opposed to another media
- * type, which needs no explanation. */
-static gboolean is_raw_audio(const GstCaps *caps)
-{
-    if (caps == NULL || gst_caps_is_any(caps) || gst_caps_is_empty(caps)) {
-        return FALSE;
-    }
-    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
-        if (!gst_structure_has_name(gst_caps_get_structure(caps, i), "audio/x-raw")) {
-            return FALSE;
-        }
-    }
-    return TRUE;
-}
-
-/* Refused caps fail in the peer that offered them, with a message that does
- * not say why; this one names what the element takes. */
-static void post_refusal(GstAdmProbe *self, const GstCaps *offered)
-{
-    if (!is_raw_audio(offered) || !g_atomic_int_compare_and_exchange(&self->refusal_posted, FALSE, TRUE)) {
-        return;
-    }
-    gchar *text = gst_caps_to_string(offered);
-    GST_ELEMENT_WARNING(self, CORE, NEGOTIATION,
-                        ("admprobe takes interleaved audio/x-raw in " ADM_PROBE_FORMATS_TEXT " only"),
-                        ("refused %s", text));
-    g_free(text);
-}
-
+/* A query has no side effect: why caps were refused goes to the debug log
+ * only, and the peer that offered them fails with not-negotiated. */
 static gboolean gst_adm_probe_accept_caps(GstBaseTransform *trans, GstPadDirection direction, GstCaps *caps)
 {
     const gboolean accepted =
         GST_BASE_TRANSFORM_CLASS(gst_adm_probe_parent_class)->accept_caps(trans, direction, caps);
     if (!accepted && direction == GST_PAD_SINK) {
-        post_refusal(GST_ADM_PROBE(trans), caps);
+        GST_INFO_OBJECT(trans, "refused %" GST_PTR_FORMAT ": admprobe takes interleaved audio/x-raw in "
+                        ADM_GST_FORMATS_TEXT " only", (gpointer)caps);
     }
     return accepted;
 }
 
-/* Read from the caps themselves: GstAudioInfo would want channel positions
- * for more than two channels, and the library needs none. */
 static gboolean gst_adm_probe_set_caps(GstBaseTransform *trans, GstCaps *incaps, GstCaps *outcaps)
 {
     (void)outcaps; /* the same caps: the element is passthrough */
     GstAdmProbe *self = GST_ADM_PROBE(trans);
-    const GstStructure *s = gst_caps_get_structure(incaps, 0);
-    const GstAudioFormat format = gst_audio_format_from_string(gst_structure_get_string(s, "format"));
-    gint rate = 0;
-    gint channels = 0;
-    const gint32 code = adm_probe_format_code(format);
-    if (code < 0 || !gst_structure_get_int(s, "rate", &rate) || !gst_structure_get_int(s, "channels", &channels)) {
+    if (!adm_probe_feed_set_caps(&self->feed, GST_OBJECT(self), incaps)) {
         return FALSE;
     }
-    self->config.channels = (guint64)channels;
-    self->config.sampleRate = (guint64)rate;
-    self->config.format = code;
-    self->frame_bytes = (gsize)channels * (gsize)GST_AUDIO_FORMAT_INFO_WIDTH(gst_audio_format_get_info(format)) / 8;
-    self->chunk_bytes = adm_chunk_bytes(self->frame_bytes);
-    /* Set aside here, on a caps change, so that no buffer allocates. */
-    g_free(self->scratch);
-    self->scratch = self->chunk_bytes > 0 ? g_malloc(self->chunk_bytes) : NULL;
-    if (self->chunk_bytes == 0) {
+    if (self->feed.chunk_bytes == 0) {
         GST_ELEMENT_WARNING(self, STREAM, FORMAT, ("frames too large to measure"),
                             ("one frame holds %" G_GSIZE_FORMAT " bytes, more than the %d the library takes; "
                              "buffers pass unmeasured",
-                             self->frame_bytes, ADM_MAX_BUFFER_BYTES));
-    }
-    return TRUE;
-}
-
-static void measure(GstAdmProbe *self, const guint8 *data, gsize size)
-{
-    adm_feed_chunks(self->active_handle, self->active_stage, &self->config, data, size, self->frame_bytes,
-                    self->chunk_bytes);
-}
-
-/* The same chunks of a buffer whose blocks split a frame, each copied out
- * into the scratch buffer: mapping the buffer as a whole would merge its
- * blocks into newly allocated memory, and put that into the buffer. */
-static void measure_copied(GstAdmProbe *self, GstBuffer *buffer)
-{
-    const gsize size = gst_buffer_get_size(buffer);
-    const gsize whole = size - size % self->frame_bytes;
-    for (gsize offset = 0; offset < whole;) {
-        const gsize chunk = gst_buffer_extract(buffer, offset, self->scratch, MIN(whole - offset, self->chunk_bytes));
-        ADMDetect(self->active_handle, self->active_stage, &self->config, self->scratch, chunk);
-        offset += chunk;
-    }
-}
-
-static gboolean memories_hold_whole_frames(GstBuffer *buffer, gsize frame_bytes)
-{
-    const guint n = gst_buffer_n_memory(buffer);
-    for (guint i = 0; i < n; ++i) {
-        if (gst_buffer_peek_memory(buffer, i)->size % frame_bytes != 0) {
-            return FALSE;
-        }
+                             self->feed.frame_bytes, ADM_MAX_BUFFER_BYTES));
     }
     return TRUE;
 }
@@ -256,22 +175,8 @@ static GstFlowReturn gst_adm_probe_transform_ip(GstBaseTransform *trans, GstBuff
     if (g_atomic_int_get(&self->settings_changed)) {
         take_settings(self);
     }
-    if (!self->active_enabled || self->chunk_bytes == 0) {
-        return GST_FLOW_OK;
-    }
-    if (!memories_hold_whole_frames(buffer, self->frame_bytes)) {
-        measure_copied(self, buffer);
-        return GST_FLOW_OK;
-    }
-    /* Block by block, read in place. */
-    const guint n = gst_buffer_n_memory(buffer);
-    for (guint i = 0; i < n; ++i) {
-        GstMemory *memory = gst_buffer_peek_memory(buffer, i);
-        GstMapInfo map;
-        if (gst_memory_map(memory, &map, GST_MAP_READ)) {
-            measure(self, map.data, map.size);
-            gst_memory_unmap(memory, &map);
-        }
+    if (self->active_enabled) {
+        adm_probe_feed_buffer(&self->feed, GST_OBJECT(self), self->active_handle, self->active_stage, buffer);
     }
     return GST_FLOW_OK;
 }
@@ -282,7 +187,7 @@ static void gst_adm_probe_finalize(GObject *object)
     g_free(self->stage);
     g_free(g_atomic_pointer_exchange(&self->next_stage, NULL));
     g_free(self->active_stage);
-    g_free(self->scratch);
+    adm_probe_feed_clear(&self->feed);
     G_OBJECT_CLASS(gst_adm_probe_parent_class)->finalize(object);
 }
 

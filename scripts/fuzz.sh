@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${VEMO_FUZZ_SECONDS:-60}
-targets=(c_api zero_threshold format_convert bounded_print)
+targets=(c_api zero_threshold format_convert bounded_print log_reader sound_file_reader)
 out=build/fuzz
 
 cmake --preset fuzz >/dev/null
@@ -21,10 +21,13 @@ mkdir -p "$out/artifacts"
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$out/corpus/$target"
+  # A target's own dictionary where it reads text or containers, else the format codes.
+  dict="$out/fuzz/format_codes.dict"
+  [ -f "fuzz/$target.dict" ] && dict="fuzz/$target.dict"
   # A hard stop in case the fuzzer itself hangs past its own limit.
   timeout --signal=KILL $((seconds + 120)) \
     "$out/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -dict="$out/fuzz/format_codes.dict" -artifact_prefix="$out/artifacts/$target-" \
+      -dict="$dict" -artifact_prefix="$out/artifacts/$target-" \
       "$out/corpus/$target" "fuzz/corpus/$target" >"$out/$target.log" 2>&1 &
   pids+=($!)
 done

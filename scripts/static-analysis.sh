@@ -26,7 +26,10 @@ filters=()
 for dir in "${dirs[@]}"; do
   filters+=("--file-filter=$dir/*")
 done
-cppcheck --project="$build/compile_commands.json" "${filters[@]}" \
+# The host frameworks' macros: GLib's from cppcheck's own gtk library,
+# GStreamer's from ours, which comes first so that its definitions win.
+libraries=(--library=scripts/cppcheck-gstreamer.cfg --library=gtk)
+cppcheck --project="$build/compile_commands.json" "${filters[@]}" "${libraries[@]}" \
   --enable=warning,style,performance,portability --std=c++17 --inline-suppr \
   --suppressions-list=.cppcheck-suppressions --error-exitcode=1 -q -j "$(nproc)" \
   --template='{file}:{line}: {severity} {id}: {message}' || failed=1

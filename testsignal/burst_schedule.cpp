@@ -4,11 +4,24 @@
 #include <cmath>
 
 namespace vemo_signal {
+namespace {
+
+uint32_t SpreadMs(const ScheduleOptions &options)
+{
+    return static_cast<uint32_t>(std::max(0.0, std::round(options.spread_ms)));
+}
+
+} // namespace
+
+double ShortestIntervalMs(const ScheduleOptions &options)
+{
+    return options.period_ms - (options.pattern_seed.has_value() ? SpreadMs(options) : 0.0);
+}
 
 BurstIntervals::BurstIntervals(const ScheduleOptions &options)
     : period_ms_(options.period_ms),
       patterned_(options.pattern_seed.has_value()),
-      spread_ms_(static_cast<uint32_t>(std::max(0.0, std::round(options.spread_ms)))),
+      spread_ms_(SpreadMs(options)),
       draws_(options.pattern_seed.value_or(0))
 {
 }
@@ -34,5 +47,7 @@ BurstSchedule MakeBurstSchedule(const ScheduleOptions &options)
     schedule.length_ms = (schedule.onset_ms.empty() ? 0.0 : schedule.onset_ms.back()) + margin_ms;
     return schedule;
 }
+
+int64_t MsToFrame(double ms, double rate_hz) { return std::llround(ms * rate_hz / 1000.0); }
 
 } // namespace vemo_signal

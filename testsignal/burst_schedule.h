@@ -22,6 +22,13 @@ struct ScheduleOptions {
     double spread_ms = 100.0;
 };
 
+// Bursts closer than this run into each other's report window.
+constexpr double kShortestIntervalMs = 150.0;
+
+// The shortest interval between onsets the options give: the period, or
+// with a pattern the low end of its intervals.
+double ShortestIntervalMs(const ScheduleOptions &options);
+
 // The intervals between onsets, one after the other, without end: what an
 // endless source draws from, and what a finite schedule is made of.
 class BurstIntervals {
@@ -43,6 +50,9 @@ struct BurstSchedule {
 
 // Silence of half a period, at least 250 ms, before the first burst and after the last onset.
 BurstSchedule MakeBurstSchedule(const ScheduleOptions &options);
+
+// The frame at `ms` into a signal at `rate_hz`, to the nearest frame.
+int64_t MsToFrame(double ms, double rate_hz);
 
 } // namespace vemo_signal
 

@@ -2,6 +2,9 @@
 #ifndef VEMO_SIGNAL_BURST_SHAPE_H
 #define VEMO_SIGNAL_BURST_SHAPE_H
 
+#include <cstddef>
+#include <cstdint>
+
 namespace vemo_signal {
 
 enum class Shape {
@@ -31,6 +34,15 @@ double DefaultLengthMs(Shape shape);
 
 // The burst's value `t_s` seconds after its onset, full scale 1; 0 outside the burst.
 double BurstValue(const ShapeOptions &options, double t_s);
+
+// How many frames one burst spans at `rate_hz`.
+int64_t BurstFrames(const ShapeOptions &options, double rate_hz);
+
+// Writes the burst whose first frame is `onset_frame` over the frames of
+// [first_frame, first_frame + count) it reaches, in `out`; the others stay
+// as they are.
+void RenderBurst(const ShapeOptions &options, double rate_hz, int64_t onset_frame, int64_t first_frame, double *out,
+                 size_t count);
 
 } // namespace vemo_signal
 

@@ -1,7 +1,6 @@
 #include "test_signal.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vemo_signal {
 
@@ -9,11 +8,10 @@ TestSignal::TestSignal(const BurstSchedule &schedule, const ShapeOptions &shape,
     : shape_(shape), rate_hz_(rate_hz)
 {
     for (const double onset_ms : schedule.onset_ms) {
-        onset_frames_.push_back(std::llround(onset_ms * rate_hz / 1000.0));
+        onset_frames_.push_back(MsToFrame(onset_ms, rate_hz));
     }
-    const double length_ms = shape.length_ms > 0.0 ? shape.length_ms : DefaultLengthMs(shape.shape);
-    burst_frames_ = static_cast<int64_t>(std::ceil(length_ms * rate_hz / 1000.0));
-    length_frames_ = std::llround(schedule.length_ms * rate_hz / 1000.0);
+    burst_frames_ = vemo_signal::BurstFrames(shape, rate_hz);
+    length_frames_ = MsToFrame(schedule.length_ms, rate_hz);
 }
 
 void TestSignal::Render(int64_t first_frame, double *out, size_t count) const
@@ -23,11 +21,7 @@ void TestSignal::Render(int64_t first_frame, double *out, size_t count) const
     // The first burst that can reach into the range.
     auto it = std::lower_bound(onset_frames_.begin(), onset_frames_.end(), first_frame - burst_frames_);
     for (; it != onset_frames_.end() && *it < end_frame; ++it) {
-        const int64_t from = std::max(first_frame, *it);
-        const int64_t to = std::min(end_frame, *it + burst_frames_);
-        for (int64_t n = from; n < to; ++n) {
-            out[n - first_frame] = BurstValue(shape_, static_cast<double>(n - *it) / rate_hz_);
-        }
+        RenderBurst(shape_, rate_hz_, *it, first_frame, out, count);
     }
 }
 

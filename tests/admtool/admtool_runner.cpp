@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,12 @@ std::string ShellQuoted(const std::string &text)
 
 ToolRun RunAdmtool(const std::vector<std::string> &args)
 {
+    const std::string err_path = TempPath("stderr.txt");
     std::string command = ShellQuoted(ADMTOOL_PATH);
     for (const auto &arg : args) {
         command += " " + ShellQuoted(arg);
     }
+    command += " 2>" + ShellQuoted(err_path);
     ToolRun run;
     std::FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -41,6 +45,9 @@ ToolRun RunAdmtool(const std::vector<std::string> &args)
     }
     const int status = pclose(pipe);
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(err_path, std::ios::binary);
+    run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    std::remove(err_path.c_str());
     return run;
 }
 

@@ -12,6 +12,7 @@ namespace admtool_test {
 struct ToolRun {
     int exit_status = -1;
     std::string out;
+    std::string err;
 };
 
 ToolRun RunAdmtool(const std::vector<std::string> &args);

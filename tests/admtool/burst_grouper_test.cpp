@@ -60,7 +60,7 @@ std::vector<double> Patterned(size_t n, uint32_t seed)
 
 StreamBursts Group(const std::vector<Detection> &log, std::optional<double> period_hint_ms, GroupingCounts *counts = nullptr)
 {
-    BurstGrouper grouper(period_hint_ms);
+    BurstGrouper grouper(GroupingOptions{period_hint_ms});
     for (const auto &d : log) {
         grouper.Add(d.handle, d.stage, d.instant_ms);
     }
@@ -74,7 +74,8 @@ StreamBursts Group(const std::vector<Detection> &log, std::optional<double> peri
 double InstantOf(const StreamBursts &stream, size_t burst, const std::string &stage)
 {
     const auto it = std::find(stream.stages.begin(), stream.stages.end(), stage);
-    return stream.bursts[burst].instant_ms[static_cast<size_t>(it - stream.stages.begin())];
+    const double *instant = stream.bursts[burst].InstantOf(static_cast<uint32_t>(it - stream.stages.begin()));
+    return instant != nullptr ? *instant : std::nan("");
 }
 
 // Every burst must hold exactly the stages that reported it, at their delay behind `first`.
@@ -127,7 +128,7 @@ TEST(BurstGrouper, GroupsEachBurstOncePerStage)
 
 TEST(BurstGrouper, InfersThePeriodDespiteMissedBursts)
 {
-    BurstGrouper grouper(std::nullopt);
+    BurstGrouper grouper(GroupingOptions{});
     for (const auto &d : Log(13, Periodic(20, 750), {{"a", 0, {3, 4, 10}}, {"b", 10, {}}})) {
         grouper.Add(d.handle, d.stage, d.instant_ms);
     }
@@ -163,7 +164,7 @@ TEST(BurstGrouper, KeepsStreamsApart)
     const auto other = Log(21, Periodic(8, 1000), {{"render", 3, {}}, {"hal", 12, {}}});
     log.insert(log.end(), other.begin(), other.end());
     std::stable_sort(log.begin(), log.end(), [](const Detection &a, const Detection &b) { return a.instant_ms < b.instant_ms; });
-    BurstGrouper grouper(std::nullopt);
+    BurstGrouper grouper(GroupingOptions{});
     for (const auto &d : log) {
         grouper.Add(d.handle, d.stage, d.instant_ms);
     }
@@ -192,6 +193,106 @@ TEST(BurstGrouper, TracksASlowDriftAndAStep)
         const double delay = 35.0 + 0.5 * static_cast<double>(b) + (b >= 20 ? 150.0 : 0.0);
         EXPECT_DOUBLE_EQ(InstantOf(stream, b, "hal") - InstantOf(stream, b, "render"), delay) << b;
     }
+}
+
+// Live: the detections of a log as it is written, with the bursts handed on
+// after each one; `handed_at[n - 1]` is the index of the detection after
+// which burst n was handed on.
+struct LiveRun {
+    std::vector<size_t> handed_at;
+    std::vector<size_t> stages_in;  // of each burst handed on
+    GroupingCounts counts;
+    uint64_t dropped = 0;
+    size_t kept = 0;
+};
+
+LiveRun Live(const std::vector<Detection> &log, size_t max_kept = SIZE_MAX)
+{
+    LiveRun run;
+    BurstGrouper grouper(GroupingOptions{std::nullopt, true, max_kept});
+    const auto take = [&](size_t at, std::optional<double> now_ms) {
+        for (const auto &completed : grouper.TakeCompleted(now_ms)) {
+            EXPECT_EQ(completed.number, run.handed_at.size() + 1);  // in order, each once
+            run.handed_at.push_back(at);
+            run.stages_in.push_back(completed.burst->members.size());
+        }
+    };
+    for (size_t i = 0; i < log.size(); ++i) {
+        grouper.Add(log[i].handle, log[i].stage, log[i].instant_ms);
+        take(i, std::nullopt);
+    }
+    // The log goes quiet: a period later the last bursts are due too.
+    take(log.size(), log.back().instant_ms + 1001.0);
+    run.counts = grouper.Counts();
+    run.dropped = grouper.Streams().front()->dropped_bursts;
+    run.kept = grouper.Streams().front()->bursts.size();
+    return run;
+}
+
+std::vector<Detection> Exact(const std::vector<double> &onsets_ms, const std::vector<StageSpec> &stages)
+{
+    std::vector<Detection> log;
+    for (size_t b = 0; b < onsets_ms.size(); ++b) {
+        for (const auto &stage : stages) {
+            if (std::find(stage.missed.begin(), stage.missed.end(), b) == stage.missed.end()) {
+                log.push_back({13, stage.name, onsets_ms[b] + stage.delay_ms});
+            }
+        }
+    }
+    return log;
+}
+
+TEST(BurstGrouperLive, HandsOnABurstWhenItHoldsTheStagesOfTheBurstsBefore)
+{
+    // render, mixer, hal per burst: detections 3b, 3b + 1, 3b + 2.
+    const LiveRun run = Live(Exact(Periodic(6, 1000), {{"render", 0, {}}, {"mixer", 20, {}}, {"hal", 35, {}}}));
+    ASSERT_EQ(run.handed_at.size(), 6u);
+    // The first has no burst before it: it waits a period, until burst 2's hal.
+    EXPECT_EQ(run.handed_at[0], 5u);
+    for (size_t b = 1; b < 6; ++b) {
+        EXPECT_EQ(run.handed_at[b], 3 * b + 2) << "burst " << b + 1;  // at its own last line
+        EXPECT_EQ(run.stages_in[b], 3u);
+    }
+}
+
+TEST(BurstGrouperLive, HandsOnABurstThatMissesAStageAPeriodAfterItsLastDetection)
+{
+    const auto log = Exact(Periodic(6, 1000), {{"render", 0, {}}, {"hal", 35, {3}}});
+    const LiveRun run = Live(log);
+    ASSERT_EQ(run.handed_at.size(), 6u);
+    EXPECT_EQ(run.stages_in[3], 1u);
+    // Burst 4 (render at 3000 only) is due at 4000, burst 5's render, the 9th detection.
+    EXPECT_EQ(log[run.handed_at[3]].instant_ms, 36'004'000.0);
+    EXPECT_EQ(run.handed_at[4], run.handed_at[3] + 1);  // burst 5 at its hal
+}
+
+TEST(BurstGrouperLive, CountsADetectionAfterItsBurstWasHandedOnAndKeepsMemoryBounded)
+{
+    auto log = Exact(Periodic(40, 1000), {{"render", 0, {}}, {"hal", 35, {}}});
+    log.insert(log.begin() + 20, Detection{13, "hal", log[10].instant_ms + 1.0});  // burst 6's again, late
+    const LiveRun run = Live(log, 8);
+    EXPECT_EQ(run.handed_at.size(), 40u);
+    EXPECT_EQ(run.counts.late, 1u);
+    EXPECT_LE(run.kept, 9u);
+    EXPECT_EQ(run.dropped + run.kept, 40u);
+}
+
+TEST(BurstGrouper, KeepsEachDetectionOnceWhenEveryLineIsANewStageAndBurst)
+{
+    BurstGrouper grouper(GroupingOptions{});
+    constexpr size_t kLines = 5000;
+    for (size_t i = 0; i < kLines; ++i) {
+        grouper.Add(13, "stage" + std::to_string(i), 36'000'000.0 + 1000.0 * static_cast<double>(i));
+    }
+    grouper.Finish();
+    const StreamBursts &stream = *grouper.Streams().front();
+    size_t members = 0;
+    for (const auto &burst : stream.bursts) {
+        members += burst.members.size();
+    }
+    // No slot per stage and burst: each detection is stored once.
+    EXPECT_EQ(members, kLines);
+    EXPECT_EQ(stream.stages.size(), kLines);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "log/line_reader.h"
+#include "log/line_splitter.h"
 
 #include <cstdio>
 #include <string>
@@ -75,6 +76,31 @@ TEST(ForEachLine, CutsAnOverlongLastLineWithoutNewline)
     const auto lines = Lines(std::string(5000, 'z'), 64);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], std::string(64, 'z'));
+}
+
+// A followed log arrives in reads of any size: the lines must not depend on them.
+TEST(LineSplitter, GivesTheSameLinesWhateverPiecesTheBytesComeIn)
+{
+    const std::string text = "first\r\n\nsecond line\n" + std::string(150, 'x') + "tail\nlast without newline";
+    std::vector<std::string> whole;
+    LineSplitter once(100);
+    once.Feed(text.data(), text.size(), [&](std::string_view line) { whole.emplace_back(line); });
+    once.Finish([&](std::string_view line) { whole.emplace_back(line); });
+    ASSERT_EQ(whole.size(), 5u);
+    EXPECT_EQ(whole[3], std::string(96, 'x') + "tail");
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, size_t{101}}) {
+        SCOPED_TRACE(piece);
+        std::vector<std::string> lines;
+        LineSplitter splitter(100);
+        for (size_t at = 0; at < text.size(); at += piece) {
+            splitter.Feed(text.data() + at, std::min(piece, text.size() - at),
+                          [&](std::string_view line) { lines.emplace_back(line); });
+        }
+        EXPECT_TRUE(splitter.HasPartialLine());  // the last line waits for its newline
+        splitter.Finish([&](std::string_view line) { lines.emplace_back(line); });
+        EXPECT_EQ(lines, whole);
+        EXPECT_EQ(splitter.CutLines(), 1u);
+    }
 }
 
 } // namespace

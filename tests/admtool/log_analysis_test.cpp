@@ -22,8 +22,8 @@ TEST_P(LongPrefix, StillFindsTheDetection)
     const std::string text = std::string(GetParam(), 'x') + kLine + kLine;
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
-    LogAnalysis analysis(std::nullopt);
-    EXPECT_TRUE(analysis.Read(file, "long.log"));
+    LogAnalysis analysis(GroupingOptions{});
+    EXPECT_TRUE(analysis.Read(file, "long.log").ok());
     std::fclose(file);
     EXPECT_EQ(analysis.Counts().lines, 2u);
     EXPECT_EQ(analysis.Counts().detections, 2u);

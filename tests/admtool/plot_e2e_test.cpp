@@ -1,5 +1,7 @@
-// `analyze --plot` writes a real SVG or PNG through gnuplot.
+// `analyze --plot` and `--diagram` write real pictures through gnuplot and
+// Graphviz, and say so clearly when the program is missing.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,6 +34,34 @@ TEST(AnalyzePlot, WritesPngAndSvgNamingEveryPair)
     }
     std::remove(png.c_str());
     std::remove(svg.c_str());
+}
+
+TEST(AnalyzeDiagram, DrawsEveryStageWithItsDelayThroughGraphviz)
+{
+    const std::string svg = TempPath("stages.svg");
+    const ToolRun run = RunAdmtool({"analyze", FixturePath("normal.log"), "--diagram", svg});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string text = ReadFile(svg);
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    for (const char *label : {">render<", ">mixer<", ">hal<", "median 20.650 ms", "median 35.270 ms",
+                              "+14.620 ms", "handle 21", "median 42.355 ms"}) {
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+    }
+    std::remove(svg.c_str());
+}
+
+TEST(AnalyzeDiagram, SaysWhichPackageHasDotWhenItIsMissing)
+{
+    const std::string svg = TempPath("no_dot.svg");
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    const ToolRun run = RunAdmtool({"analyze", FixturePath("normal.log"), "--diagram", svg});
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.err.find("analyze: --diagram: dot not found on PATH (Debian package graphviz)"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("handle=13:render"), std::string::npos);  // the results stand
+    EXPECT_FALSE(std::ifstream(svg).good());
 }
 
 } // namespace

@@ -46,6 +46,12 @@ TEST_P(SignalScanRoundTrip, ScanFindsEveryBurstWhereSignalPutIt)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(scanned["rate_hz"], trip.rate_hz);
     EXPECT_EQ(scanned["channels"], trip.channels);
+    if (trip.file.find(".raw") == std::string::npos) {
+        // Named for what the file holds, handed over in the host format nearest to it.
+        EXPECT_EQ(scanned["file_format"], trip.format);
+        const std::string handed = trip.format == "f32" ? "f32" : trip.format == "s16" || trip.format == "u8" ? "s16" : "s32";
+        EXPECT_EQ(scanned["format"], handed);
+    }
     ASSERT_EQ(scanned["bursts"].size(), written["bursts"].size());
     for (size_t i = 0; i < written["bursts"].size(); ++i) {
         SCOPED_TRACE("burst " + std::to_string(i + 1));

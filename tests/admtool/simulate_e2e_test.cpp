@@ -125,6 +125,17 @@ TEST(SimulateVerdict, FailsWhenTheToleranceIsBelowTheTimeOfDayResolution)
     EXPECT_FALSE(result["pairs"][0]["within"].get<bool>());
 }
 
+TEST(SimulateVerdict, AToleranceOfZeroMeansZero)
+{
+    int status = -1;
+    const auto result = RunAdmtoolJson({"simulate", "--clock", "virtual", "--json", "--no-progress", "--rate", "44100",
+                                        "--tolerance", "0", "--stream", "13:a=0ms,b=20ms"},
+                                       status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(result["tolerance_ms"], 0.0);
+    EXPECT_FALSE(result["ok"].get<bool>());
+}
+
 TEST(SimulateVerdict, FailsWhenTheZeroThresholdHidesTheBursts)
 {
     // -12 dBFS peaks at 8231; a threshold of 9000 calls all of it silence.

@@ -19,12 +19,12 @@ class StreamText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(StreamText, ParsesOrNamesTheOffendingPart)
 {
-    std::string error;
-    const auto stream = ParseStreamText(GetParam().text, error);
+    const auto stream = ParseStreamText(GetParam().text);
     const std::string expected_error = GetParam().error;
-    ASSERT_EQ(stream.has_value(), expected_error.empty()) << error;
+    ASSERT_EQ(stream.ok(), expected_error.empty()) << (stream ? "" : stream.error().message);
     if (!stream) {
-        EXPECT_NE(error.find(expected_error), std::string::npos) << error;
+        EXPECT_EQ(stream.error().kind, ErrorKind::kUsage);
+        EXPECT_NE(stream.error().message.find(expected_error), std::string::npos) << stream.error().message;
     }
 }
 
@@ -49,9 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StreamText, ReadsEveryField)
 {
-    std::string error;
-    const auto stream = ParseStreamText("21:render=0ms,hal=960f/rate=44100/gain=-6/format=s24/buffer=441", error);
-    ASSERT_TRUE(stream.has_value()) << error;
+    const auto stream = ParseStreamText("21:render=0ms,hal=960f/rate=44100/gain=-6/format=s24/buffer=441");
+    ASSERT_TRUE(stream.ok()) << stream.error().message;
     EXPECT_EQ(stream->handle, 21);
     ASSERT_EQ(stream->stages.size(), 2u);
     const StageDescription &hal = stream->stages[1];
@@ -76,15 +75,14 @@ TEST_P(StreamFile, ReadsOrSaysWhere)
 {
     const std::string path = ::testing::TempDir() + "stream_file_" + GetParam().name + ".json";
     std::ofstream(path) << GetParam().content;
-    std::string error;
-    bool unreadable = true;
-    const auto streams = ReadStreamFile(path, error, unreadable);
+    const auto streams = ReadStreamFile(path);
     std::remove(path.c_str());
-    EXPECT_FALSE(unreadable);
     const std::string expected_error = GetParam().error;
-    ASSERT_EQ(streams.has_value(), expected_error.empty()) << error;
+    ASSERT_EQ(streams.ok(), expected_error.empty()) << (streams ? "" : streams.error().message);
     if (!streams) {
-        EXPECT_NE(error.find(expected_error), std::string::npos) << error;
+        // Read but not understood: the description is at fault, not the file.
+        EXPECT_EQ(streams.error().kind, ErrorKind::kUsage);
+        EXPECT_NE(streams.error().message.find(expected_error), std::string::npos) << streams.error().message;
     }
 }
 
@@ -102,12 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "streams[0].stages[0]: \"delay\": 3 is not a known key"}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
-TEST(StreamFile, AFileThatCannotBeOpenedIsUnreadable)
+TEST(StreamFile, AFileThatCannotBeOpenedIsAnInputError)
 {
-    std::string error;
-    bool unreadable = false;
-    EXPECT_FALSE(ReadStreamFile("/no/such/chain.json", error, unreadable).has_value());
-    EXPECT_TRUE(unreadable);
+    const auto streams = ReadStreamFile("/no/such/chain.json");
+    ASSERT_FALSE(streams.ok());
+    EXPECT_EQ(streams.error().kind, ErrorKind::kInput);
 }
 
 struct CheckCase {
@@ -121,14 +118,14 @@ TEST_P(StreamCheck, FindsWhatNoStageShowsAlone)
 {
     std::vector<StreamDescription> streams;
     for (const char *text : GetParam().streams) {
-        std::string error;
-        streams.push_back(*ParseStreamText(text, error));
+        streams.push_back(*ParseStreamText(text));
     }
-    const std::string problem = CheckStreams(streams);
+    const Status checked = CheckStreams(streams);
     if (std::string(GetParam().problem).empty()) {
-        EXPECT_EQ(problem, "");
+        EXPECT_TRUE(checked.ok()) << checked.error().message;
     } else {
-        EXPECT_NE(problem.find(GetParam().problem), std::string::npos) << problem;
+        ASSERT_FALSE(checked.ok());
+        EXPECT_NE(checked.error().message.find(GetParam().problem), std::string::npos) << checked.error().message;
     }
 }
 

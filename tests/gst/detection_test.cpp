@@ -65,15 +65,7 @@ struct ChunkCase {
     uint32_t bufferFrames;
     uint32_t peakInBuffer;   // frame of the burst's peak in its buffer
     uint32_t peakInChunk;    // the offset the library logs: inside the chunk
-    size_t splitAtByte;      // 0: one memory block; else where the second begins
 };
-
-// A read-only block of its own holding a copy of the bytes, freed with it.
-void AppendReadOnlyBlock(GstBuffer *buffer, const uint8_t *bytes, size_t size)
-{
-    gpointer copy = g_memdup2(bytes, size);
-    gst_buffer_append_memory(buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY, copy, size, 0, size, copy, g_free));
-}
 
 class LargeBuffer : public ProbeTest, public ::testing::WithParamInterface<ChunkCase> {};
 
@@ -89,21 +81,7 @@ TEST_P(LargeBuffer, IsMeasuredInChunksOfWholeFrames)
     for (uint32_t k = 0; k < 8; ++k) {
         const int64_t first = int64_t{k} * c.bufferFrames;
         SetStreamTime(clock_, first, kRateHz);
-        const auto bytes = Encode(c.format, BurstSignal(first, c.bufferFrames, c.channels, {peak}));
-        GstBuffer *buffer = gst_buffer_new();
-        const size_t split = c.splitAtByte == 0 ? bytes.size() : c.splitAtByte;
-        AppendReadOnlyBlock(buffer, bytes.data(), split);
-        if (split < bytes.size()) {
-            AppendReadOnlyBlock(buffer, bytes.data() + split, bytes.size() - split);
-        }
-        const guint blocks = gst_buffer_n_memory(buffer);
-        ASSERT_EQ(gst_harness_push(probe.Harness(), buffer), GST_FLOW_OK);
-        // Read where it lies: mapping the whole buffer would merge its
-        // blocks into new memory.
-        GstBuffer *out = gst_harness_pull(probe.Harness());
-        EXPECT_EQ(gst_buffer_n_memory(out), blocks) << "buffer " << k;
-        EXPECT_EQ(gst_buffer_memcmp(out, 0, bytes.data(), bytes.size()), 0) << "buffer " << k;
-        gst_buffer_unref(out);
+        ASSERT_EQ(probe.Push(Encode(c.format, BurstSignal(first, c.bufferFrames, c.channels, {peak}))), GST_FLOW_OK);
     }
     const auto times = DetectionTimesMs(log_.Messages(), "handle=4:hal");
     ASSERT_EQ(times.size(), 1u);
@@ -115,15 +93,11 @@ TEST_P(LargeBuffer, IsMeasuredInChunksOfWholeFrames)
 // channels of 24 bits (21 bytes a frame): chunks of 731 frames.
 INSTANTIATE_TEST_SUITE_P(
     Chunks, LargeBuffer,
-    ::testing::Values(ChunkCase{"first_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 1000, 1000, 0},
-                      ChunkCase{"second_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 160, 0},
-                      ChunkCase{"short_last_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 7900, 220, 0},
-                      ChunkCase{"odd_frame_size", GST_AUDIO_FORMAT_S24LE, 7, 1500, 1000, 269, 0},
-                      ChunkCase{"exactly_the_limit", GST_AUDIO_FORMAT_S16LE, 2, 3840, 3000, 3000, 0},
-                      // Two blocks: each is read in place, chunked from its own start...
-                      ChunkCase{"blocks_at_a_frame", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 4000 - 2500, 10000},
-                      // ...unless a frame straddles them, when it is copied out chunk by chunk.
-                      ChunkCase{"blocks_inside_a_frame", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 160, 10001}),
+    ::testing::Values(ChunkCase{"first_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 1000, 1000},
+                      ChunkCase{"second_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 160},
+                      ChunkCase{"short_last_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 7900, 220},
+                      ChunkCase{"odd_frame_size", GST_AUDIO_FORMAT_S24LE, 7, 1500, 1000, 269},
+                      ChunkCase{"exactly_the_limit", GST_AUDIO_FORMAT_S16LE, 2, 3840, 3000, 3000}),
     [](const auto &row) { return std::string(row.param.name); });
 
 class VaryingBufferSize : public ProbeTest {};

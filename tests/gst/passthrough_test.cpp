@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gst_debug_capture.h"
 #include "probe_harness.h"
 
 namespace vemo_test {
@@ -63,32 +64,40 @@ INSTANTIATE_TEST_SUITE_P(Formats, AcceptedFormat,
                                            FormatCase{GST_AUDIO_FORMAT_S24LE, 48000, 3}),
                          [](const auto &row) { return std::string(gst_audio_format_to_string(row.param.format)); });
 
-std::string WarningText(GstBus *bus)
-{
-    GstMessage *message = gst_bus_pop_filtered(bus, GST_MESSAGE_WARNING);
-    if (message == nullptr) {
-        return "";
-    }
-    GError *error = nullptr;
-    gst_message_parse_warning(message, &error, nullptr);
-    std::string text = error->message;
-    g_error_free(error);
-    gst_message_unref(message);
-    return text;
-}
-
 const char kNamesTheFormats[] = "admprobe takes interleaved audio/x-raw in S16LE, U8, S32LE, F32LE or S24LE only";
+
+bool AnyHolds(const std::vector<std::string> &messages, const std::string &text)
+{
+    for (const auto &message : messages) {
+        if (message.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class RefusedCaps : public ProbeTest, public ::testing::WithParamInterface<const char *> {};
 
-TEST_P(RefusedCaps, FailNegotiationNamingTheFormatsTaken)
+// Refusing is the answer to a query, which posts nothing; the debug
+// category says why.
+TEST_P(RefusedCaps, FailNegotiationAndSayWhyInTheDebugLog)
 {
+    GstDebugCapture debug("admprobe", GST_LEVEL_INFO);
     ProbeHarness probe(1, "render");
     GstBus *bus = gst_bus_new();
     gst_element_set_bus(probe.Element(), bus);
     probe.SetCaps(GetParam());
     EXPECT_EQ(probe.Push(std::vector<uint8_t>(96, 0)), GST_FLOW_NOT_NEGOTIATED);
-    EXPECT_EQ(WarningText(bus), kNamesTheFormats);
+    EXPECT_EQ(gst_bus_have_pending(bus), FALSE);
+    const std::vector<std::string> messages = debug.Messages();
+    EXPECT_TRUE(AnyHolds(messages, kNamesTheFormats));
+    GstCaps *refused = gst_caps_from_string(GetParam());
+    gchar *named = gst_caps_to_string(refused);
+    EXPECT_TRUE(AnyHolds(messages, named)) << "the refused caps are named";
+    g_free(named);
+    gst_caps_unref(refused);
+    // The messages of stopping would hold the element that holds the bus.
+    gst_element_set_bus(probe.Element(), nullptr);
     probe.Stop();
     gst_object_unref(bus);
 }
@@ -103,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Caps, RefusedCaps,
                                            "audio/x-raw,format=F64LE,layout=interleaved,rate=48000,channels=2",
                                            "audio/x-raw,format=S16LE,layout=non-interleaved,rate=48000,channels=2"));
 
-// In a pipeline the source reports the failure; the element says why.
-TEST(RefusedCapsInAPipeline, FailNegotiationNamingTheFormatsTaken)
+// In a pipeline the source reports the failure, and the element posts nothing.
+TEST(RefusedCapsInAPipeline, FailNegotiationInTheSource)
 {
     SKIP_WITH_GSTREAMER_THREADS();
     LoadAdmProbePlugin();
@@ -122,25 +131,27 @@ TEST(RefusedCapsInAPipeline, FailNegotiationNamingTheFormatsTaken)
     g_signal_emit_by_name(in, "push-buffer", buffer, &pushed);  // takes a reference of its own
     gst_buffer_unref(buffer);
     g_signal_emit_by_name(in, "end-of-stream", &pushed);
-    std::string warning;
+    std::vector<std::string> posters;
     GstMessageType ended = GST_MESSAGE_UNKNOWN;
     while (ended == GST_MESSAGE_UNKNOWN) {
         GstMessage *message = gst_bus_timed_pop_filtered(
             bus, 10 * GST_SECOND,
             static_cast<GstMessageType>(GST_MESSAGE_WARNING | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
         ASSERT_NE(message, nullptr);
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
-            GError *warned = nullptr;
-            gst_message_parse_warning(message, &warned, nullptr);
-            warning = warned->message;
-            g_error_free(warned);
-        } else {
+        posters.emplace_back(GST_OBJECT_NAME(GST_MESSAGE_SRC(message)));
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            GError *failed = nullptr;
+            gst_message_parse_error(message, &failed, nullptr);
+            EXPECT_TRUE(g_error_matches(failed, GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED)) << failed->message;
+            g_error_free(failed);
+        }
+        if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_WARNING) {
             ended = GST_MESSAGE_TYPE(message);
         }
         gst_message_unref(message);
     }
     EXPECT_EQ(ended, GST_MESSAGE_ERROR);
-    EXPECT_EQ(warning, kNamesTheFormats);
+    EXPECT_EQ(posters, std::vector<std::string>{"in"});
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(in);
     gst_object_unref(bus);

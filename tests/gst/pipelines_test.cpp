@@ -96,6 +96,42 @@ TEST_F(SeveralPipelines, MeasureTogetherAndEndTheirHandlesWhenStopped)
     gst_object_unref(second);
 }
 
+struct SourceCase {
+    const char *name;
+    const char *caps;
+};
+
+class FromTheTestSource : public ProbeTest, public ::testing::WithParamInterface<SourceCase> {};
+
+// admtestsrc's bursts in each format, through two probes with a queue
+// between: every burst at both stages.
+TEST_P(FromTheTestSource, EveryBurstIsReportedAtBothStages)
+{
+    SKIP_WITH_GSTREAMER_THREADS();
+    const std::string description = std::string("admtestsrc is-live=false num-bursts=3 period=200 ! ") +
+                                    GetParam().caps +
+                                    " ! admprobe io-handle=3 stage=src ! queue ! admprobe io-handle=3 stage=out "
+                                    "! fakesink sync=false";
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(description.c_str(), &error);
+    ASSERT_NE(pipeline, nullptr) << error->message;
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    EXPECT_EQ(RunToEnd(pipeline), GST_MESSAGE_EOS);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    for (const char *tag : {"handle=3:src", "handle=3:out"}) {
+        EXPECT_EQ(DetectionTimesMs(log_.Messages(), tag).size(), 3u) << tag;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FromTheTestSource,
+                         ::testing::Values(SourceCase{"F32LE", "audio/x-raw,format=F32LE,rate=48000,channels=2"},
+                                           SourceCase{"S24LE", "audio/x-raw,format=S24LE,rate=96000,channels=2"},
+                                           SourceCase{"U8", "audio/x-raw,format=U8,rate=8000,channels=1"},
+                                           SourceCase{"S32LE", "audio/x-raw,format=S32LE,rate=44100,channels=6"},
+                                           SourceCase{"S16LE", "audio/x-raw,format=S16LE,rate=16000,channels=1"}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
 class SeveralThreads : public ProbeTest {};
 
 // Streams on threads of their own, two probes each, every probe started on

@@ -17,13 +17,33 @@ constexpr double kStartMsOfDay = (6 * 3600 + 13 * 60 + 20) * 1000.0;
 
 int64_t StreamNs(int64_t frame, uint32_t rateHz) { return frame * 1'000'000'000 / rateHz; }
 
+// A process that has scanned plugins into a new registry crashes
+// LeakSanitizer's check at exit (it reads a thread's dynamic TLS where there
+// is none), so gst-inspect-1.0 brings the registry up to date first and this
+// process only reads it.
+void UpdateRegistry()
+{
+    const gchar *argv[] = {VEMO_GST_INSPECT, "coreelements", nullptr};
+    gint status = 0;
+    GError *error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar **>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr,
+                      nullptr, nullptr, &status, &error) ||
+        !g_spawn_check_wait_status(status, &error)) {
+        ADD_FAILURE() << VEMO_GST_INSPECT << " coreelements: " << error->message;
+        g_error_free(error);
+    }
+}
+
 } // namespace
 
 void LoadAdmProbePlugin()
 {
     static const bool loaded = [] {
-        // The user's registry may hold another build of the plugin.
+        // The user's registry and plugin path may hold another build of the plugin.
         g_setenv("GST_REGISTRY", VEMO_GST_REGISTRY, TRUE);
+        g_unsetenv("GST_PLUGIN_PATH");
+        g_unsetenv("GST_PLUGIN_PATH_1_0");
+        UpdateRegistry();
         gst_init(nullptr, nullptr);
         GError *error = nullptr;
         GstPlugin *plugin = gst_plugin_load_file(ADM_PROBE_PLUGIN, &error);

@@ -11,21 +11,15 @@
 #include <vector>
 
 #include "debug_parameter.h"
-#include "virtual_clock.h"
 #include "log_capture.h"
+#include "under_thread_sanitizer.h"
+#include "virtual_clock.h"
 
 // GStreamer's streaming threads take their work over through GLib's own
 // futex-based locks, which ThreadSanitizer cannot see in Debian's
 // uninstrumented GLib: every hand-over (the element started on one thread,
 // its buffers on another) reads as a race. Tests that run pipelines on those
 // threads skip under it; GstHarness pushes on the caller's thread.
-#if defined(__SANITIZE_THREAD__)
-#define VEMO_UNDER_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VEMO_UNDER_THREAD_SANITIZER 1
-#endif
-#endif
 #ifdef VEMO_UNDER_THREAD_SANITIZER
 #define SKIP_WITH_GSTREAMER_THREADS() GTEST_SKIP() << "GStreamer's streaming threads under ThreadSanitizer"
 #else

@@ -7,22 +7,15 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/analyze_command.h"
-#include "cli/command_error.h"
 #include "cli/exit_status.h"
 #include "cli/scan_command.h"
 #include "cli/signal_command.h"
 #include "cli/simulate_command.h"
 #include "cli/version.h"
+#include "result.h"
 
 namespace admtool {
 namespace {
-
-// CLI11's own exit codes onto admtool's rule: its success (after --help or
-// --version) is success, every parse error is bad usage.
-int ExitStatusOf(const CLI::ParseError &error)
-{
-    return error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success) ? kExitSuccess : kExitBadUsage;
-}
 
 // CLI11 calls a word that is no subcommand an extra argument, after "a
 // subcommand is required"; this names it.
@@ -41,7 +34,30 @@ void RefuseUnknownSubcommand(const CLI::App &app, int argc, char **argv)
     throw CLI::ValidationError(std::string("unknown subcommand '") + argv[1] + "' (" + known + ")");
 }
 
-int Run(int argc, char **argv, std::string &command)
+// The one place that reports an error: one line after the command's name,
+// the status by the error's kind.
+int Report(const std::string &command, const Error &error)
+{
+    const char *kind = error.kind == ErrorKind::kInternal ? "internal error: " : "";
+    (void)std::fprintf(stderr, "%s: %s%s\n", command.c_str(), kind, error.message.c_str());
+    if (error.kind == ErrorKind::kUsage) {
+        (void)std::fprintf(stderr, "Run with --help for more information.\n");
+    }
+    return ExitStatusOf(error.kind);
+}
+
+// Which subcommand argv names, for the messages about its options.
+std::string CommandOf(const CLI::App &app, int argc, char **argv)
+{
+    for (const CLI::App *sub : app.get_subcommands({})) {
+        if (argc >= 2 && sub->get_name() == argv[1]) {
+            return sub->get_name();
+        }
+    }
+    return "admtool";
+}
+
+int Run(int argc, char **argv)
 {
     CLI::App app("admtool: audio delay measurement with libVemoADM");
     app.footer(kExitStatusHelp);
@@ -58,44 +74,44 @@ int Run(int argc, char **argv, std::string &command)
     AnalyzeOptions analyze;
     CLI::App *analyze_app = AddAnalyzeCommand(app, analyze);
 
+    const std::string command = CommandOf(app, argc, argv);
     try {
         RefuseUnknownSubcommand(app, argc, argv);
         app.parse(argc, argv);
     } catch (const CLI::ParseError &error) {
-        app.exit(error);
-        return ExitStatusOf(error);
+        // Its success is --help or --version, which it prints itself;
+        // every other ending of a parse is bad usage.
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            return app.exit(error);
+        }
+        return Report(command, UsageError(error.what()));
     }
-    command = app.get_subcommands().front()->get_name();
+    Result<Outcome> outcome = UsageError("no subcommand");
     if (simulate_app->parsed()) {
-        return RunSimulate(simulate);
+        outcome = RunSimulate(simulate);
+    } else if (signal_app->parsed()) {
+        outcome = RunSignal(signal);
+    } else if (scan_app->parsed()) {
+        outcome = RunScan(scan);
+    } else if (analyze_app->parsed()) {
+        outcome = RunAnalyze(analyze);
     }
-    if (signal_app->parsed()) {
-        return RunSignal(signal);
+    return outcome ? ExitStatusOf(*outcome) : Report(command, outcome.error());
+}
+
+// What no piece reports as a value is a fault of the tool itself.
+int Main(int argc, char **argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception &error) {
+        return Report("admtool", InternalError(error.what()));
+    } catch (...) {
+        return Report("admtool", InternalError("unknown exception"));
     }
-    if (scan_app->parsed()) {
-        return RunScan(scan);
-    }
-    if (analyze_app->parsed()) {
-        return RunAnalyze(analyze);
-    }
-    return kExitBadUsage;
 }
 
 } // namespace
 } // namespace admtool
 
-int main(int argc, char **argv)
-{
-    std::string command = "admtool";
-    try {
-        return admtool::Run(argc, argv, command);
-    } catch (const admtool::CommandError &error) {
-        (void)std::fprintf(stderr, "%s: %s\n", command.c_str(), error.what());
-        return error.ExitStatus();
-    } catch (const std::exception &error) {
-        (void)std::fprintf(stderr, "%s: internal error: %s\n", command.c_str(), error.what());
-    } catch (...) {
-        (void)std::fprintf(stderr, "%s: internal error\n", command.c_str());
-    }
-    return admtool::kExitFailed;
-}
+int main(int argc, char **argv) { return admtool::Main(argc, argv); }

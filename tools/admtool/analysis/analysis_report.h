@@ -3,6 +3,7 @@
 #define ADMTOOL_ANALYSIS_ANALYSIS_REPORT_H
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/budget.h"
@@ -14,7 +15,9 @@ namespace admtool {
 
 struct StreamSummary {
     int32_t handle = 0;
-    size_t bursts = 0;
+    size_t bursts = 0;                // kept
+    uint64_t dropped_bursts = 0;      // earlier ones beyond the cap of a live run
+    std::vector<std::string> stages;  // in order of first appearance
     std::optional<double> period_ms;  // nullopt: fewer than two bursts
     bool period_given = false;        // from --period rather than inferred
 };
@@ -24,7 +27,7 @@ struct AnalysisReport {
     GroupingCounts grouping;
     std::vector<StreamSummary> streams;
     size_t bursts = 0;  // over all streams
-    std::vector<PairResult> pairs;
+    std::vector<PairResult> pairs;  // see AnalysePairs
     BudgetStatistic budget_statistic = BudgetStatistic::kMax;
     std::vector<BudgetResult> budgets;
 };

@@ -1,7 +1,12 @@
 #include "analysis/budget.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include <fmt/format.h>
+
+#include "log/detection_format.h"
 
 namespace admtool {
 namespace {
@@ -15,6 +20,15 @@ std::string_view Trim(std::string_view s)
         s.remove_suffix(1);
     }
     return s;
+}
+
+std::optional<StageName> ParseStageName(std::string_view text)
+{
+    if (text.substr(0, kTagHandlePrefix.size()) == kTagHandlePrefix) {
+        const auto tag = ParseStageTag(text);
+        return tag ? std::optional<StageName>(StageName{tag->handle, tag->stage}) : std::nullopt;
+    }
+    return text.empty() ? std::nullopt : std::optional<StageName>(StageName{std::nullopt, std::string(text)});
 }
 
 double Statistic(const DelayStats &stats, BudgetStatistic statistic)
@@ -32,29 +46,40 @@ double Statistic(const DelayStats &stats, BudgetStatistic statistic)
     return stats.mean_ms;
 }
 
+bool HasStage(const StreamBursts &stream, const std::string &stage)
+{
+    return std::find(stream.stages.begin(), stream.stages.end(), stage) != stream.stages.end();
+}
+
 } // namespace
 
-std::optional<Budget> ParseBudget(std::string_view text, std::string &error)
+std::string StageName::Text() const { return handle ? StageTag{*handle, stage}.Text() : stage; }
+
+std::string Budget::Text() const { return fmt::format("{}->{}<={} ms", from.Text(), to.Text(), limit_ms); }
+
+Result<Budget> ParseBudget(std::string_view text)
 {
     const size_t arrow = text.find("->");
     const size_t le = text.find("<=");
     if (arrow == std::string_view::npos || le == std::string_view::npos || le < arrow) {
-        error = "expected FROM->TO<=LIMITms";
-        return std::nullopt;
+        return UsageError("expected FROM->TO<=LIMITms");
     }
-    const auto from = ParseStageTag(Trim(text.substr(0, arrow)));
-    const auto to = ParseStageTag(Trim(text.substr(arrow + 2, le - arrow - 2)));
+    auto from = ParseStageName(Trim(text.substr(0, arrow)));
+    auto to = ParseStageName(Trim(text.substr(arrow + 2, le - arrow - 2)));
     if (!from || !to) {
-        error = "FROM and TO are stage tags such as handle=13:render";
-        return std::nullopt;
+        return UsageError("FROM and TO are stages, as tags such as handle=13:render or as names such as render");
+    }
+    if (!from->handle) {
+        from->handle = to->handle;
+    }
+    if (!to->handle) {
+        to->handle = from->handle;
     }
     if (from->handle != to->handle) {
-        error = "FROM and TO must be stages of one io handle";
-        return std::nullopt;
+        return UsageError("FROM and TO must be stages of one io handle");
     }
     if (from->stage == to->stage) {
-        error = "FROM and TO are the same stage: its delay to itself is always 0";
-        return std::nullopt;
+        return UsageError("FROM and TO are the same stage: its delay to itself is always 0");
     }
     std::string_view limit = Trim(text.substr(le + 2));
     if (limit.size() > 2 && limit.substr(limit.size() - 2) == "ms") {
@@ -65,12 +90,10 @@ std::optional<Budget> ParseBudget(std::string_view text, std::string &error)
     // "nan" could never be met, "inf" always: neither is a limit.
     if (status != std::errc() || end != limit.data() + limit.size() || limit.empty() ||
         !std::isfinite(budget.limit_ms)) {
-        error = "LIMIT is a number of milliseconds, such as 40ms";
-        return std::nullopt;
+        return UsageError("LIMIT is a number of milliseconds, such as 40ms");
     }
     if (budget.limit_ms < 0.0) {
-        error = "LIMIT is negative: no delay from FROM to a later TO can meet it";
-        return std::nullopt;
+        return UsageError("LIMIT is negative: no delay from FROM to a later TO can meet it");
     }
     return budget;
 }
@@ -84,16 +107,53 @@ const NameTable<BudgetStatistic> &BudgetStatisticNames()
     return kNames;
 }
 
-std::vector<BudgetResult> CheckBudgets(const std::vector<Budget> &budgets, BudgetStatistic statistic,
+Result<std::vector<ResolvedBudget>> ResolveBudgets(const std::vector<Budget> &budgets,
+                                                   const std::vector<const StreamBursts *> &streams)
+{
+    std::vector<ResolvedBudget> resolved;
+    for (const auto &budget : budgets) {
+        ResolvedBudget r{budget, std::nullopt, std::nullopt};
+        if (budget.from.handle) {
+            r.from = StageTag{*budget.from.handle, budget.from.stage};
+            r.to = StageTag{*budget.to.handle, budget.to.stage};
+            resolved.push_back(std::move(r));
+            continue;
+        }
+        std::vector<int32_t> candidates;
+        for (const auto *stream : streams) {
+            if (HasStage(*stream, budget.from.stage) && HasStage(*stream, budget.to.stage)) {
+                candidates.push_back(stream->handle);
+            }
+        }
+        if (candidates.size() > 1) {
+            std::vector<std::string> tags;
+            tags.reserve(candidates.size());
+            for (const int32_t handle : candidates) {
+                tags.push_back(fmt::format("{}->{}", StageTag{handle, budget.from.stage}.Text(),
+                                           StageTag{handle, budget.to.stage}.Text()));
+            }
+            return UsageError(fmt::format("--budget {}: {} io handles have both stages; name one: {}", budget.Text(),
+                                          candidates.size(), fmt::join(tags, ", ")));
+        }
+        if (candidates.size() == 1) {
+            r.from = StageTag{candidates.front(), budget.from.stage};
+            r.to = StageTag{candidates.front(), budget.to.stage};
+        }
+        resolved.push_back(std::move(r));
+    }
+    return resolved;
+}
+
+std::vector<BudgetResult> CheckBudgets(const std::vector<ResolvedBudget> &budgets, BudgetStatistic statistic,
                                        const std::vector<PairResult> &pairs)
 {
     std::vector<BudgetResult> results;
     for (const auto &budget : budgets) {
         BudgetResult result{budget, std::nullopt, false};
         for (const auto &pair : pairs) {
-            if (pair.from == budget.from && pair.to == budget.to && pair.stats.count > 0) {
+            if (budget.from && pair.from == *budget.from && pair.to == *budget.to && pair.stats.count > 0) {
                 result.value_ms = Statistic(pair.stats, statistic);
-                result.met = *result.value_ms <= budget.limit_ms;
+                result.met = *result.value_ms <= budget.budget.limit_ms;
             }
         }
         results.push_back(std::move(result));

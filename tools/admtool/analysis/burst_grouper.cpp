@@ -1,10 +1,12 @@
 #include "analysis/burst_grouper.h"
 
+#include <algorithm>
+
 #include "analysis/stream_grouper.h"
 
 namespace admtool {
 
-BurstGrouper::BurstGrouper(std::optional<double> period_hint_ms) : period_hint_ms_(period_hint_ms) {}
+BurstGrouper::BurstGrouper(const GroupingOptions &options) : options_(options) {}
 
 BurstGrouper::~BurstGrouper() = default;
 
@@ -13,11 +15,12 @@ void BurstGrouper::Add(int32_t handle, std::string_view stage, double instant_ms
     if (last_ == nullptr || last_->Bursts().handle != handle) {
         auto &slot = streams_[handle];
         if (!slot) {
-            slot = std::make_unique<StreamGrouper>(handle, period_hint_ms_);
+            slot = std::make_unique<StreamGrouper>(handle, options_);
         }
         last_ = slot.get();
     }
     last_->Add(last_->StageIndex(stage), instant_ms);
+    latest_ms_ = std::max(latest_ms_.value_or(instant_ms), instant_ms);
 }
 
 void BurstGrouper::Finish()
@@ -25,6 +28,15 @@ void BurstGrouper::Finish()
     for (auto &[handle, stream] : streams_) {
         stream->Finish();
     }
+}
+
+std::vector<CompletedBurst> BurstGrouper::TakeCompleted(std::optional<double> now_ms)
+{
+    std::vector<CompletedBurst> completed;
+    for (auto &[handle, stream] : streams_) {
+        stream->TakeCompleted(now_ms, completed);
+    }
+    return completed;
 }
 
 std::vector<const StreamBursts *> BurstGrouper::Streams() const
@@ -43,6 +55,7 @@ GroupingCounts BurstGrouper::Counts() const
     for (const auto &[handle, stream] : streams_) {
         total.duplicates += stream->Counts().duplicates;
         total.extra += stream->Counts().extra;
+        total.late += stream->Counts().late;
     }
     return total;
 }
@@ -52,5 +65,6 @@ std::optional<double> BurstGrouper::PeriodMs(int32_t handle) const
     const auto it = streams_.find(handle);
     return it == streams_.end() ? std::nullopt : it->second->PeriodMs();
 }
+
 
 } // namespace admtool

@@ -1,12 +1,21 @@
 #include "analysis/delay_trend.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "analysis/order_statistics.h"
 
 namespace admtool {
 namespace {
+
+double StepWindowMedian(const std::vector<double> &values, size_t begin)
+{
+    std::array<double, kStepWindow> window{};
+    std::copy(values.begin() + static_cast<std::ptrdiff_t>(begin),
+              values.begin() + static_cast<std::ptrdiff_t>(begin + kStepWindow), window.begin());
+    return SmallMedian(window, kStepWindow);
+}
 
 double WindowMedian(const std::vector<double> &values, size_t begin, size_t end)
 {
@@ -55,8 +64,8 @@ std::vector<size_t> FindStepIndices(const std::vector<double> &delays_ms)
     size_t best = 0;
     double best_change = 0.0;
     for (size_t k = kStepWindow; k <= n - kStepWindow; ++k) {
-        const double median_change = std::fabs(WindowMedian(delays_ms, k, k + kStepWindow) -
-                                               WindowMedian(delays_ms, k - kStepWindow, k));
+        const double median_change =
+            std::fabs(StepWindowMedian(delays_ms, k) - StepWindowMedian(delays_ms, k - kStepWindow));
         if (median_change > threshold_ms) {
             const double mean_change = std::fabs(WindowMean(delays_ms, k, k + kStepWindow) -
                                                  WindowMean(delays_ms, k - kStepWindow, k));

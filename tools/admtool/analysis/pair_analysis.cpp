@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "analysis/order_statistics.h"
@@ -9,48 +10,97 @@
 namespace admtool {
 namespace {
 
-std::vector<size_t> StagesEarliestFirst(const StreamBursts &stream)
+struct Detection {
+    size_t burst;  // index into the stream's bursts
+    double instant_ms;
+};
+
+// Each stage's detections in burst order: one pass over the bursts.
+std::vector<std::vector<Detection>> DetectionsByStage(const StreamBursts &stream)
+{
+    std::vector<std::vector<Detection>> by_stage(stream.stages.size());
+    for (size_t b = 0; b < stream.bursts.size(); ++b) {
+        for (const auto &member : stream.bursts[b].members) {
+            by_stage[member.stage].push_back(Detection{b, member.instant_ms});
+        }
+    }
+    return by_stage;
+}
+
+std::vector<uint32_t> EarliestFirst(const StreamBursts &stream, const std::vector<std::vector<Detection>> &by_stage)
 {
     std::vector<double> median_delay_ms(stream.stages.size(), 0.0);
-    for (size_t s = 0; s < stream.stages.size(); ++s) {
-        std::vector<double> delays_ms;
-        for (const auto &burst : stream.bursts) {
-            if (!std::isnan(burst.instant_ms[s])) {
-                delays_ms.push_back(burst.instant_ms[s] - burst.anchor_ms);
-            }
+    std::vector<double> delays_ms;
+    for (size_t s = 0; s < by_stage.size(); ++s) {
+        delays_ms.clear();
+        for (const auto &d : by_stage[s]) {
+            delays_ms.push_back(d.instant_ms - stream.bursts[d.burst].anchor_ms);
         }
-        median_delay_ms[s] = delays_ms.empty() ? 0.0 : Median(std::move(delays_ms));
+        median_delay_ms[s] = delays_ms.empty() ? 0.0 : Median(delays_ms);
     }
-    std::vector<size_t> order(stream.stages.size());
+    std::vector<uint32_t> order(stream.stages.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return median_delay_ms[a] < median_delay_ms[b]; });
+                     [&](uint32_t a, uint32_t b) { return median_delay_ms[a] < median_delay_ms[b]; });
     return order;
 }
 
-size_t FindStage(const StreamBursts &stream, const std::string &stage)
+uint32_t FindStage(const StreamBursts &stream, const std::string &stage)
 {
     const auto it = std::find(stream.stages.begin(), stream.stages.end(), stage);
-    return static_cast<size_t>(it - stream.stages.begin());
+    return static_cast<uint32_t>(it - stream.stages.begin());
 }
 
-PairResult MeasurePair(const StreamBursts &stream, size_t from, size_t to)
+PairResult NewPair(const StreamBursts &stream, uint32_t from, uint32_t to)
 {
     PairResult pair;
     pair.from = StageTag{stream.handle, stream.stages[from]};
     pair.to = StageTag{stream.handle, stream.stages[to]};
-    for (size_t b = 0; b < stream.bursts.size(); ++b) {
-        const Burst &burst = stream.bursts[b];
-        if (std::isnan(burst.instant_ms[from]) || std::isnan(burst.instant_ms[to])) {
-            ++pair.missing;
-            continue;
-        }
-        pair.times_ms.push_back(burst.instant_ms[from]);
-        pair.burst_numbers.push_back(b + 1);
-        pair.delays_ms.push_back(burst.instant_ms[to] - burst.instant_ms[from]);
-    }
+    return pair;
+}
+
+void Summarise(const StreamBursts &stream, PairResult &pair)
+{
+    pair.missing = stream.bursts.size() - pair.delays_ms.size();
     pair.stats = SummariseDelays(pair.delays_ms);
     pair.trend = FindDelayTrend(pair.times_ms, pair.delays_ms);
+}
+
+// `from_at`: the reference's instant per burst, NaN where it is missing.
+PairResult MeasureFromReference(const StreamBursts &stream, uint32_t from, uint32_t to,
+                                const std::vector<double> &from_at, const std::vector<Detection> &to_detections)
+{
+    PairResult pair = NewPair(stream, from, to);
+    pair.from_reference = true;
+    for (const auto &d : to_detections) {
+        if (!std::isnan(from_at[d.burst])) {
+            pair.times_ms.push_back(from_at[d.burst]);
+            pair.burst_numbers.push_back(stream.Number(d.burst));
+            pair.delays_ms.push_back(d.instant_ms - from_at[d.burst]);
+        }
+    }
+    Summarise(stream, pair);
+    return pair;
+}
+
+PairResult MeasureMerged(const StreamBursts &stream, uint32_t from, uint32_t to, const std::vector<Detection> &a,
+                         const std::vector<Detection> &b)
+{
+    PairResult pair = NewPair(stream, from, to);
+    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i].burst < b[j].burst) {
+            ++i;
+        } else if (b[j].burst < a[i].burst) {
+            ++j;
+        } else {
+            pair.times_ms.push_back(a[i].instant_ms);
+            pair.burst_numbers.push_back(stream.Number(a[i].burst));
+            pair.delays_ms.push_back(b[j].instant_ms - a[i].instant_ms);
+            ++i;
+            ++j;
+        }
+    }
+    Summarise(stream, pair);
     return pair;
 }
 
@@ -66,51 +116,54 @@ const StreamBursts *FindStream(const std::vector<const StreamBursts *> &streams,
 
 } // namespace
 
-PairAnalysis AnalysePairs(const std::vector<const StreamBursts *> &streams, const PairRequest &request)
+std::vector<uint32_t> StagesEarliestFirst(const StreamBursts &stream)
 {
-    PairAnalysis analysis;
-    for (const auto &reference : request.references) {
-        const StreamBursts *stream = FindStream(streams, reference.handle);
-        if (stream == nullptr || FindStage(*stream, reference.stage) == stream->stages.size()) {
-            analysis.errors.push_back("--ref " + reference.Text() + ": no detection of that stage in the input");
-        }
-    }
+    return EarliestFirst(stream, DetectionsByStage(stream));
+}
+
+std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &streams, const PairRequest &request)
+{
+    std::vector<PairResult> pairs;
     for (const auto *stream : streams) {
-        const std::vector<size_t> order = StagesEarliestFirst(*stream);
-        size_t reference = order.front();
+        const auto by_stage = DetectionsByStage(*stream);
+        const std::vector<uint32_t> order = EarliestFirst(*stream, by_stage);
+        uint32_t reference = order.front();
         for (const auto &wanted : request.references) {
             if (wanted.handle == stream->handle && FindStage(*stream, wanted.stage) < stream->stages.size()) {
                 reference = FindStage(*stream, wanted.stage);
             }
         }
-        for (const size_t stage : order) {
+        std::vector<double> reference_at(stream->bursts.size(), std::numeric_limits<double>::quiet_NaN());
+        for (const auto &d : by_stage[reference]) {
+            reference_at[d.burst] = d.instant_ms;
+        }
+        for (const uint32_t stage : order) {
             if (stage != reference) {
-                analysis.pairs.push_back(MeasurePair(*stream, reference, stage));
+                pairs.push_back(MeasureFromReference(*stream, reference, stage, reference_at, by_stage[stage]));
             }
         }
     }
-    for (const auto &extra : request.extra_pairs) {
-        // Named, not a structured binding: lambdas may not capture bindings before C++20.
-        const auto &from = extra.first;
-        const auto &to = extra.second;
-        const bool listed = std::any_of(analysis.pairs.begin(), analysis.pairs.end(),
-                                        [&](const PairResult &p) { return p.from == from && p.to == to; });
+    for (const auto &[from, to] : request.extra_pairs) {
+        const bool listed = std::any_of(pairs.begin(), pairs.end(), [&from = from, &to = to](const PairResult &p) {
+            return p.from == from && p.to == to;
+        });
         if (listed) {
             continue;
         }
         const StreamBursts *stream = from.handle == to.handle ? FindStream(streams, from.handle) : nullptr;
-        const size_t from_index = stream ? FindStage(*stream, from.stage) : 0;
-        const size_t to_index = stream ? FindStage(*stream, to.stage) : 0;
+        const uint32_t from_index = stream ? FindStage(*stream, from.stage) : 0;
+        const uint32_t to_index = stream ? FindStage(*stream, to.stage) : 0;
         if (stream && from_index < stream->stages.size() && to_index < stream->stages.size()) {
-            analysis.pairs.push_back(MeasurePair(*stream, from_index, to_index));
+            const auto by_stage = DetectionsByStage(*stream);
+            pairs.push_back(MeasureMerged(*stream, from_index, to_index, by_stage[from_index], by_stage[to_index]));
         } else {
             PairResult unknown;
             unknown.from = from;
             unknown.to = to;
-            analysis.pairs.push_back(std::move(unknown));
+            pairs.push_back(std::move(unknown));
         }
     }
-    return analysis;
+    return pairs;
 }
 
 } // namespace admtool

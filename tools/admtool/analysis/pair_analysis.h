@@ -2,7 +2,9 @@
 #ifndef ADMTOOL_ANALYSIS_PAIR_ANALYSIS_H
 #define ADMTOOL_ANALYSIS_PAIR_ANALYSIS_H
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/burst_grouper.h"
@@ -15,12 +17,13 @@ namespace admtool {
 struct PairResult {
     StageTag from;
     StageTag to;
-    size_t missing = 0;               // bursts of the stream that lack `from` or `to`
-    std::vector<double> times_ms;     // `from` instant of each burst with both, continuous time line
-    std::vector<size_t> burst_numbers;  // 1-based, within the stream
-    std::vector<double> delays_ms;    // `to` minus `from`, parallel to times_ms
+    size_t missing = 0;                   // bursts of the stream that lack `from` or `to`
+    std::vector<double> times_ms;         // `from` instant of each burst with both, continuous time line
+    std::vector<uint64_t> burst_numbers;  // 1-based, within the stream
+    std::vector<double> delays_ms;        // `to` minus `from`, parallel to times_ms
     DelayStats stats;
     DelayTrend trend;
+    bool from_reference = false;  // reference -> stage, rather than a pair asked for besides
 };
 
 struct PairRequest {
@@ -30,15 +33,13 @@ struct PairRequest {
 
 // Per stream, the pairs reference -> every other stage, the earliest stage
 // first (by median delay), then any extra pair not among them. A stream's
-// reference is the requested one, otherwise its earliest stage. A requested
-// reference that no detection names is an error; an extra pair naming an
-// unknown stage gets a result without delays.
-struct PairAnalysis {
-    std::vector<PairResult> pairs;
-    std::vector<std::string> errors;
-};
+// reference is the requested one, otherwise its earliest stage. An extra
+// pair naming an unknown stage gets a result without delays. Time and
+// memory grow with the detections, not with stages x bursts.
+std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &streams, const PairRequest &request);
 
-PairAnalysis AnalysePairs(const std::vector<const StreamBursts *> &streams, const PairRequest &request);
+// The stages of `stream` earliest first, by their median delay behind the anchor.
+std::vector<uint32_t> StagesEarliestFirst(const StreamBursts &stream);
 
 } // namespace admtool
 

@@ -2,9 +2,13 @@
 #ifndef ADMTOOL_ANALYSIS_STREAM_GROUPER_H
 #define ADMTOOL_ANALYSIS_STREAM_GROUPER_H
 
-#include <deque>
+#include <array>
 #include <limits>
+#include <functional>
+#include <map>
+#include <queue>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,13 +19,17 @@ namespace admtool {
 
 // Bursts are keyed by their time at the anchor, the first stage seen. Every
 // other stage is placed by its delay behind the anchor, which it learns
-// ("locks") from its first kLockDetections: of all lags that put its first
+// ("locks") from its first detections: of all lags that put its first
 // detection on a known burst, the one that puts most of the others on known
 // bursts too wins; on a tie (a fixed period) the smallest lag. After that
 // the delay is the median of the last kTrackedDelays matched ones, so slow
 // drift and steps are followed while a single stray detection is not. When
 // two detections of one stage fall on one burst, the one nearer the tracked
 // delay stays.
+//
+// Read after the fact, a stage locks on kLockDetections detections; live,
+// on those of one period, so that its bursts are handed on within about a
+// period of their last detection.
 class StreamGrouper {
 public:
     static constexpr size_t kLockDetections = 8;
@@ -29,11 +37,12 @@ public:
     static constexpr size_t kPeriodIntervals = 8;
     static constexpr size_t kMaxHeldBack = 4096;
 
-    StreamGrouper(int32_t handle, std::optional<double> period_hint_ms);
+    StreamGrouper(int32_t handle, const GroupingOptions &options);
 
-    size_t StageIndex(std::string_view stage);
-    void Add(size_t stage, double instant_ms);
+    uint32_t StageIndex(std::string_view stage);
+    void Add(uint32_t stage, double instant_ms);
     void Finish();
+    void TakeCompleted(std::optional<double> now_ms, std::vector<CompletedBurst> &out);
 
     const StreamBursts &Bursts() const { return result_; }
     const GroupingCounts &Counts() const { return counts_; }
@@ -44,29 +53,54 @@ private:
 
     struct StageTrack {
         bool locked = false;
-        double delay_ms = 0.0;              // behind the anchor
-        std::deque<double> recent_delays_ms;  // the last matched ones
-        std::vector<double> pending;        // detections waiting for the lock
+        double delay_ms = 0.0;  // behind the anchor
+        std::array<double, kTrackedDelays> recent_delays_ms{};  // the last matched ones, a ring
+        size_t recent_count = 0;
+        std::vector<double> pending;  // detections waiting for the lock
+        std::optional<double> last_ms;  // the latest detection, for the period's intervals
+        size_t detections = 0;
+        bool in_handed_on = false;  // live: reported one of the bursts handed on
 
         void Follow(double matched_delay_ms);
     };
 
+    // When a stage may lock; checked again then, as more detections may have come.
+    struct LockCheck {
+        double ready_at_ms;
+        uint32_t stage;
+        bool operator>(const LockCheck &other) const { return ready_at_ms > other.ready_at_ms; }
+    };
+
     bool PeriodKnown() const { return period_ms_.has_value() || period_assumed_; }
-    void InferPeriodFromHeldBack(bool final);
-    void Place(size_t stage, double instant_ms);
-    void Join(size_t stage, double anchor_estimate_ms, double instant_ms);
-    void TryLock(size_t stage, bool final);
+    void NoteInterval(uint32_t stage, double instant_ms);
+    void InferPeriod();
+    void PlaceHeldBack();
+    void Place(uint32_t stage, double instant_ms);
+    double ReadyAtMs(const StageTrack &track) const;
+    void LockReadyStages(double now_ms);
+    void Lock(uint32_t stage);
     double LockDelayMs(const std::vector<double> &pending) const;
+    void Join(uint32_t stage, double anchor_estimate_ms, double instant_ms);
     // Index of the burst nearest `anchor_ms` within `window_ms`, or size().
     size_t Nearest(double anchor_ms, double window_ms) const;
+    bool Complete(const Burst &burst, double now_ms) const;
     double Period() const;
 
+    bool live_;
+    size_t max_kept_bursts_;
     StreamBursts result_;
     GroupingCounts counts_;
     std::optional<double> period_ms_;
     bool period_assumed_ = false;  // no interval seen: a default period stands in
+    bool period_refined_;          // no more intervals are needed
+    std::vector<double> intervals_ms_;
+    std::map<std::string, uint32_t, std::less<>> stage_index_;
     std::vector<StageTrack> tracks_;
-    std::vector<std::pair<size_t, double>> held_back_;  // until the period is known
+    std::priority_queue<LockCheck, std::vector<LockCheck>, std::greater<LockCheck>> lock_queue_;
+    size_t unlocked_detections_ = 0;
+    std::vector<std::pair<uint32_t, double>> held_back_;  // until the period is known
+    size_t handed_on_ = 0;         // live: bursts before this index are handed on
+    size_t stages_handed_on_ = 0;  // live: stages with in_handed_on
     double latest_ms_ = -std::numeric_limits<double>::infinity();
 };
 

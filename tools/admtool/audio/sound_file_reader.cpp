@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "audio/wav_header.h"
 
 namespace admtool {
@@ -14,7 +16,8 @@ namespace {
 
 class RawReader final : public SoundFileReader {
 public:
-    RawReader(std::FILE *file, const RawLayout &layout) : SoundFileReader(layout, std::nullopt), file_(file, &std::fclose)
+    RawReader(std::FILE *file, const RawLayout &layout)
+        : SoundFileReader(layout, layout.format->name, std::nullopt), file_(file, &std::fclose)
     {
     }
 
@@ -34,10 +37,14 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file_;
 };
 
+// What libsndfile reads the file's samples as: the host format nearest.
+enum class ReadAs { kShort, kInt, kFloat };
+
 class SndfileReader final : public SoundFileReader {
 public:
-    SndfileReader(SNDFILE *file, const RawLayout &layout, std::optional<int64_t> declared_frames)
-        : SoundFileReader(layout, declared_frames), file_(file, &sf_close)
+    SndfileReader(SNDFILE *file, const RawLayout &layout, std::string file_format, ReadAs read_as,
+                  std::optional<int64_t> declared_frames)
+        : SoundFileReader(layout, std::move(file_format), declared_frames), file_(file, &sf_close), read_as_(read_as)
     {
     }
 
@@ -46,27 +53,42 @@ public:
         const size_t samples = frames * static_cast<size_t>(Channels());
         const auto count = static_cast<sf_count_t>(frames);
         sf_count_t got = 0;
-        if (std::string_view(Format().name) == "f32") {
-            floats_.resize(samples);
-            got = sf_readf_float(file_.get(), floats_.data(), count);
-        } else {
+        const void *read = nullptr;
+        switch (read_as_) {
+        case ReadAs::kShort:
+            shorts_.resize(samples);
+            got = sf_readf_short(file_.get(), shorts_.data(), count);
+            read = shorts_.data();
+            break;
+        case ReadAs::kInt:
             ints_.resize(samples);
             got = sf_readf_int(file_.get(), ints_.data(), count);
+            read = ints_.data();
+            break;
+        case ReadAs::kFloat:
+            floats_.resize(samples);
+            got = sf_readf_float(file_.get(), floats_.data(), count);
+            read = floats_.data();
+            break;
         }
         if (got < count && sf_error(file_.get()) != SF_ERR_NO_ERROR) {
             read_error_ = sf_strerror(file_.get());
         }
         const auto frames_read = static_cast<size_t>(got < 0 ? 0 : got);
-        bytes.resize(frames_read * static_cast<size_t>(Channels()) * 4);
-        std::memcpy(bytes.data(), floats_.empty() ? static_cast<const void *>(ints_.data()) : floats_.data(),
-                    bytes.size());
+        bytes.resize(frames_read * static_cast<size_t>(Channels()) * Format().bytes);
+        // An empty read (an empty data chunk, the end) copies nothing, from no buffer at all.
+        if (!bytes.empty()) {
+            std::memcpy(bytes.data(), read, bytes.size());
+        }
         return frames_read;
     }
 
 private:
     std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file_;
-    std::vector<float> floats_;  // one of the two is used, by the file's kind
-    std::vector<int> ints_;
+    ReadAs read_as_;
+    std::vector<int16_t> shorts_;  // one of the three is used, by the file's kind
+    std::vector<int32_t> ints_;
+    std::vector<float> floats_;
 };
 
 // libsndfile sizes a WAV by the bytes present, so its header is read here;
@@ -82,29 +104,73 @@ std::optional<int64_t> HeaderFrames(const std::string &path, const SF_INFO &info
     return info.frames > 0 && info.frames < SF_COUNT_MAX / 2 ? std::optional<int64_t>(info.frames) : std::nullopt;
 }
 
+struct FileSamples {
+    std::string name;
+    ReadAs read_as;
+};
+
+FileSamples SamplesOf(int subtype)
+{
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+        return {"s8", ReadAs::kShort};
+    case SF_FORMAT_PCM_U8:
+        return {"u8", ReadAs::kShort};
+    case SF_FORMAT_PCM_16:
+        return {"s16", ReadAs::kShort};
+    case SF_FORMAT_PCM_24:
+        return {"s24", ReadAs::kInt};
+    case SF_FORMAT_PCM_32:
+        return {"s32", ReadAs::kInt};
+    case SF_FORMAT_FLOAT:
+        return {"f32", ReadAs::kFloat};
+    case SF_FORMAT_DOUBLE:
+        return {"f64", ReadAs::kFloat};
+    case SF_FORMAT_ULAW:
+        return {"u-law", ReadAs::kShort};
+    case SF_FORMAT_ALAW:
+        return {"a-law", ReadAs::kShort};
+    default:
+        break;
+    }
+    return {fmt::format("libsndfile subtype 0x{:04x}", subtype), ReadAs::kInt};
+}
+
+const char *HostFormatName(ReadAs read_as)
+{
+    switch (read_as) {
+    case ReadAs::kShort:
+        return "s16";
+    case ReadAs::kInt:
+        return "s32";
+    case ReadAs::kFloat:
+        break;
+    }
+    return "f32";
+}
+
 } // namespace
 
-std::unique_ptr<SoundFileReader> SoundFileReader::Open(const std::string &path, Container container,
-                                                       const RawLayout &raw, std::string &error)
+Result<std::unique_ptr<SoundFileReader>> SoundFileReader::Open(const std::string &path, Container container,
+                                                               const RawLayout &raw)
 {
     if (container == Container::kRaw) {
         std::FILE *file = std::fopen(path.c_str(), "rb");
         if (file == nullptr) {
-            error = "cannot open " + path + ": " + std::generic_category().message(errno);
-            return nullptr;
+            return InputError("cannot open " + path + ": " + std::generic_category().message(errno));
         }
-        return std::make_unique<RawReader>(file, raw);
+        return std::unique_ptr<SoundFileReader>(std::make_unique<RawReader>(file, raw));
     }
     SF_INFO info{};
     SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
-        error = "cannot open " + path + ": " + sf_strerror(nullptr);
-        return nullptr;
+        return InputError("cannot open " + path + ": " + sf_strerror(nullptr));
     }
-    const int subtype = info.format & SF_FORMAT_SUBMASK;
-    const bool is_float = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
-    const RawLayout layout{vemo_signal::FindSampleFormat(is_float ? "f32" : "s32"), info.samplerate, info.channels};
-    return std::make_unique<SndfileReader>(file, layout, HeaderFrames(path, info));
+    FileSamples samples = SamplesOf(info.format & SF_FORMAT_SUBMASK);
+    const RawLayout layout{vemo_signal::FindSampleFormat(HostFormatName(samples.read_as)), info.samplerate,
+                           info.channels};
+    return std::unique_ptr<SoundFileReader>(std::make_unique<SndfileReader>(
+        file, layout, std::move(samples.name), samples.read_as, HeaderFrames(path, info)));
 }
 
 } // namespace admtool

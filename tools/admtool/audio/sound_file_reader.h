@@ -1,7 +1,8 @@
 // Reads a recorded or generated signal back as host buffers: raw files in
 // their own format, WAV and FLAC in the host format nearest to what the
-// file holds (floating point as f32, integers as s32, whose conversion to
-// 16 bits keeps the top bits, as it does for 16- and 24-bit streams).
+// file holds (16 and 8 bits as s16, wider integers as s32, whose conversion
+// to 16 bits keeps the top bits as it does for 24-bit streams, floating
+// point as f32).
 #ifndef ADMTOOL_AUDIO_SOUND_FILE_READER_H
 #define ADMTOOL_AUDIO_SOUND_FILE_READER_H
 
@@ -10,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/sound_file.h"
+#include "result.h"
 
 namespace admtool {
 
@@ -25,8 +28,8 @@ struct RawLayout {
 class SoundFileReader {
 public:
     // `raw` describes a raw file; sound files describe themselves.
-    static std::unique_ptr<SoundFileReader> Open(const std::string &path, Container container, const RawLayout &raw,
-                                                 std::string &error);
+    static Result<std::unique_ptr<SoundFileReader>> Open(const std::string &path, Container container,
+                                                         const RawLayout &raw);
     virtual ~SoundFileReader() = default;
 
     // Up to `frames` frames, interleaved, in Format(); returns the frames read (0 at the end).
@@ -40,16 +43,20 @@ public:
     // Why Read() stopped short of the end, or empty when it reached it.
     const std::string &ReadError() const { return read_error_; }
 
+    // The host format the samples are handed over in.
     const vemo_signal::SampleFormat &Format() const { return *layout_.format; }
+    // What the file itself holds: "s16", "s24", "f64", ...
+    const std::string &FileFormat() const { return file_format_; }
     int RateHz() const { return layout_.rate_hz; }
     int Channels() const { return layout_.channels; }
 
 protected:
-    SoundFileReader(const RawLayout &layout, std::optional<int64_t> declared_frames)
-        : layout_(layout), declared_frames_(declared_frames)
+    SoundFileReader(const RawLayout &layout, std::string file_format, std::optional<int64_t> declared_frames)
+        : layout_(layout), file_format_(std::move(file_format)), declared_frames_(declared_frames)
     {
     }
     RawLayout layout_;
+    std::string file_format_;
     std::optional<int64_t> declared_frames_;
     std::string read_error_;
 };

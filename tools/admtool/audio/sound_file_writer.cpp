@@ -63,12 +63,11 @@ void Report(const WriteProgress &progress, int64_t frames_written)
     }
 }
 
-bool WriteRaw(const OutputFile &output, const vemo_signal::TestSignal &signal, std::string &error, const WriteProgress &progress)
+Status WriteRaw(const OutputFile &output, const vemo_signal::TestSignal &signal, const WriteProgress &progress)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(output.path.c_str(), "wb"), &std::fclose);
     if (!file) {
-        error = "cannot create " + output.path + ": " + std::generic_category().message(errno);
-        return false;
+        return InputError("cannot create " + output.path + ": " + std::generic_category().message(errno));
     }
     std::vector<double> mono(kChunkFrames);
     std::vector<uint8_t> bytes(kChunkFrames * output.format->bytes * static_cast<size_t>(output.channels));
@@ -84,21 +83,18 @@ bool WriteRaw(const OutputFile &output, const vemo_signal::TestSignal &signal, s
         }
         const auto length = static_cast<size_t>(out - bytes.data());
         if (std::fwrite(bytes.data(), 1, length, file.get()) != length) {
-            error = "cannot write " + output.path + ": " + std::generic_category().message(errno);
-            return false;
+            return InputError("cannot write " + output.path + ": " + std::generic_category().message(errno));
         }
         Report(progress, at + static_cast<int64_t>(frames));
     }
     // The last buffered bytes reach the file only here.
     if (std::fclose(file.release()) != 0) {
-        error = "cannot write " + output.path + ": " + std::generic_category().message(errno);
-        return false;
+        return InputError("cannot write " + output.path + ": " + std::generic_category().message(errno));
     }
-    return true;
+    return Done{};
 }
 
-bool WriteSndfile(const OutputFile &output, const vemo_signal::TestSignal &signal, std::string &error,
-                  const WriteProgress &progress)
+Status WriteSndfile(const OutputFile &output, const vemo_signal::TestSignal &signal, const WriteProgress &progress)
 {
     SF_INFO info{};
     info.samplerate = static_cast<int>(std::lround(signal.RateHz()));
@@ -107,8 +103,7 @@ bool WriteSndfile(const OutputFile &output, const vemo_signal::TestSignal &signa
                   SndfileSubtype(*output.format);
     std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(output.path.c_str(), SFM_WRITE, &info), &sf_close);
     if (!file) {
-        error = "cannot create " + output.path + ": " + sf_strerror(nullptr);
-        return false;
+        return InputError("cannot create " + output.path + ": " + sf_strerror(nullptr));
     }
     const bool is_float = std::string_view(output.format->name) == "f32";
     std::vector<double> mono(kChunkFrames);
@@ -129,17 +124,15 @@ bool WriteSndfile(const OutputFile &output, const vemo_signal::TestSignal &signa
         const auto written = is_float ? sf_writef_float(file.get(), floats.data(), static_cast<sf_count_t>(frames))
                                       : sf_writef_int(file.get(), ints.data(), static_cast<sf_count_t>(frames));
         if (written != static_cast<sf_count_t>(frames)) {
-            error = "cannot write " + output.path + ": " + sf_strerror(file.get());
-            return false;
+            return InputError("cannot write " + output.path + ": " + sf_strerror(file.get()));
         }
         Report(progress, at + static_cast<int64_t>(frames));
     }
     // Closing writes the header's final sizes and the last buffered samples.
     if (const int status = sf_close(file.release()); status != SF_ERR_NO_ERROR) {
-        error = "cannot write " + output.path + ": " + sf_error_number(status);
-        return false;
+        return InputError("cannot write " + output.path + ": " + sf_error_number(status));
     }
-    return true;
+    return Done{};
 }
 
 } // namespace
@@ -157,11 +150,9 @@ int SndfileMajorFormat(Container container, uint64_t sample_bytes)
     return sample_bytes > kLargestWavSampleBytes ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
 }
 
-bool WriteTestSignal(const OutputFile &output, const vemo_signal::TestSignal &signal, std::string &error,
-                     const WriteProgress &progress)
+Status WriteTestSignal(const OutputFile &output, const vemo_signal::TestSignal &signal, const WriteProgress &progress)
 {
-    return output.container == Container::kRaw ? WriteRaw(output, signal, error, progress)
-                                               : WriteSndfile(output, signal, error, progress);
+    return output.container == Container::kRaw ? WriteRaw(output, signal, progress) : WriteSndfile(output, signal, progress);
 }
 
 } // namespace admtool

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/sound_file.h"
+#include "result.h"
 #include "test_signal.h"
 
 namespace admtool {
@@ -32,9 +33,9 @@ int SndfileMajorFormat(Container container, uint64_t sample_bytes);
 using WriteProgress = std::function<void(int64_t frames_written)>;
 
 // The samples are quantised exactly as a raw file in the same format would
-// hold them. On failure returns false and says why in `error`.
-bool WriteTestSignal(const OutputFile &output, const vemo_signal::TestSignal &signal, std::string &error,
-                     const WriteProgress &progress = {});
+// hold them. A file that cannot be written is an input error.
+Status WriteTestSignal(const OutputFile &output, const vemo_signal::TestSignal &signal,
+                       const WriteProgress &progress = {});
 
 } // namespace admtool
 

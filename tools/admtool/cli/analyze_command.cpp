@@ -2,22 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
-#include <system_error>
 
 #include <fmt/format.h>
 
-#include "analysis/analysis_report.h"
-#include "analysis/log_analysis.h"
-#include "cli/command_error.h"
-#include "cli/exit_status.h"
+#include "cli/analyze_follow.h"
 #include "cli/name_choice.h"
+#include "cli/number_options.h"
 #include "cli/print_results.h"
 #include "output/analysis_output.h"
 #include "output/delay_plot.h"
-#include "log/line_reader.h"
+#include "output/json_schema.h"
 #include "output/number_text.h"
+#include "output/stage_diagram.h"
+#include "log/line_splitter.h"
 
 namespace admtool {
 namespace {
@@ -37,47 +36,26 @@ void AddReference(std::vector<StageTag> &references, const std::string &text)
     references.push_back(*tag);
 }
 
-void ReadInputs(const std::vector<std::string> &inputs, LogAnalysis &analysis)
+void PrintNotes(const AnalysisReport &report)
 {
-    const std::vector<std::string> names = inputs.empty() ? std::vector<std::string>{"-"} : inputs;
-    for (const auto &name : names) {
-        if (name == "-") {
-            if (isatty(STDIN_FILENO) != 0) {
-                fmt::print(stderr, "analyze: reading the log from standard input (end it with Ctrl-D)\n");
-            }
-            if (!analysis.Read(stdin, "<stdin>")) {
-                throw Failure("error reading standard input");
-            }
-            continue;
-        }
-        const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
-        if (!file) {
-            throw Failure(fmt::format("cannot read {}: {}", name, std::generic_category().message(errno)));
-        }
-        if (!analysis.Read(file.get(), name)) {
-            throw Failure("error reading " + name);
+    if (report.input.unparsed > 0) {
+        fmt::print(stderr, "analyze: {} mentioning a detection did not parse; the first: {}\n",
+                   CountText(report.input.unparsed, "line"), report.input.first_unparsed);
+    }
+    if (report.input.cut > 0) {
+        fmt::print(stderr, "analyze: {} longer than {} bytes searched in their last {} bytes only\n",
+                   CountText(report.input.cut, "line"), kMaxLineBytes, kMaxLineBytes);
+    }
+    if (report.grouping.late > 0) {
+        fmt::print(stderr, "analyze: {} came after their burst was printed and are not counted\n",
+                   CountText(report.grouping.late, "detection"));
+    }
+    for (const auto &stream : report.streams) {
+        if (stream.dropped_bursts > 0) {
+            fmt::print(stderr, "analyze: handle {}: the report covers its last {} bursts; {} earlier ones were dropped\n",
+                       stream.handle, stream.bursts, stream.dropped_bursts);
         }
     }
-}
-
-PairRequest RequestFor(const AnalyzeOptions &options)
-{
-    PairRequest request;
-    request.references = options.references;
-    for (const auto &budget : options.budgets) {
-        request.extra_pairs.emplace_back(budget.from, budget.to);
-    }
-    return request;
-}
-
-// Why no stage pair has a delay: the stages each io handle reported.
-std::string StagesSeen(const std::vector<const StreamBursts *> &streams)
-{
-    std::string out;
-    for (const auto *stream : streams) {
-        out += fmt::format("\n  handle {}: {}", stream->handle, fmt::join(stream->stages, ", "));
-    }
-    return out;
 }
 
 } // namespace
@@ -92,16 +70,19 @@ CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options)
                 kExitStatusHelp);
     app->add_option("logs", options.inputs, "Log files read in order as one log; '-' or none: standard input")
         ->type_name("LOG...");
+    app->add_flag("--follow", options.follow,
+                  "Read one log as it is written (a file that grows, or standard input) and print each burst's "
+                  "delays once the burst is complete; the report follows at the end of the input, SIGINT or SIGTERM");
     app->add_option_function<double>(
-           "--period", [&options](double period_ms) { options.period_ms = period_ms; },
-           "Burst period in ms (default: the median interval between a stage's detections)")
+           "--period", [&options](double period_ms) { options.request.period_ms = period_ms; },
+           "Burst period in ms (default: inferred, the median interval between a stage's detections)")
         ->type_name("MS")
-        ->check(CLI::Range(100.0, 3'600'000.0));
+        ->check(FiniteRange(100.0, 3'600'000.0));
     app->add_option_function<std::vector<std::string>>(
            "--ref",
            [&options](const std::vector<std::string> &texts) {
                for (const auto &text : texts) {
-                   AddReference(options.references, text);
+                   AddReference(options.request.references, text);
                }
            },
            "Reference stage of its stream, repeatable, one per io handle (default: the stream's earliest stage)")
@@ -112,90 +93,94 @@ CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options)
            "--budget",
            [&options](const std::vector<std::string> &texts) {
                for (const auto &text : texts) {
-                   std::string error;
-                   const auto budget = ParseBudget(text, error);
+                   auto budget = ParseBudget(text);
                    if (!budget) {
-                       throw CLI::ValidationError("--budget", fmt::format("'{}': {}", text, error));
+                       throw CLI::ValidationError("--budget", fmt::format("'{}': {}", text, budget.error().message));
                    }
-                   options.budgets.push_back(*budget);
+                   options.request.budgets.push_back(*budget);
                }
            },
-           "Delay budget checked for CI, repeatable; the exit status is 1 when any is not met or has no detection")
+           "Delay budget in ms checked for CI, repeatable; FROM and TO are tags, or stage names when one io "
+           "handle has both; the exit status is 1 when any is not met or has no detection (default: none)")
         ->type_name("'FROM->TO<=MSms'")
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app->add_option("--budget-stat", options.budget_statistic, "Statistic compared with the budgets")
+    app->add_option("--budget-stat", options.request.budget_statistic, "Statistic compared with the budgets")
         ->transform(NameChoice(BudgetStatisticNames()))
-        ->default_str(NameOf(BudgetStatisticNames(), options.budget_statistic));
+        ->default_str(NameOf(BudgetStatisticNames(), options.request.budget_statistic));
     auto *csv = app->add_flag("--csv", options.csv, "Print the pairs as CSV with a header line");
-    app->add_flag("--json", options.json, fmt::format("Print the report as JSON (schema {})", kJsonSchema))
+    app->add_flag("--json", options.json,
+                  fmt::format("Print the report as JSON (schema {}); with --follow one object per line", kJsonSchema))
         ->excludes(csv);
-    app->add_option("--plot", options.plot_path, "Also draw delay per burst over time into an .svg or .png file")
+    app->add_option_function<std::string>(
+           "--plot", [&options](const std::string &path) { options.plot_path = path; },
+           "Also draw delay per burst over time into an .svg or .png file, with gnuplot (default: none)")
         ->type_name("FILE.svg|FILE.png")
         ->check(CLI::Validator(
             [](const std::string &path) {
                 return IsPlotPath(path) ? std::string() : "the plot file must end in .svg or .png";
             },
             ""));
+    app->add_option_function<std::string>(
+           "--diagram", [&options](const std::string &path) { options.diagram_path = path; },
+           "Also draw each stream's stages with their median and p95 delays in ms: .svg or .png with Graphviz's "
+           "dot, any other name as DOT text (default: none)")
+        ->type_name("FILE.svg|.png|.dot");
+    app->parse_complete_callback([app, &options] {
+        if (options.follow && options.inputs.size() > 1) {
+            throw CLI::ValidationError("--follow", "follows one log; give one file or '-'");
+        }
+        if (options.follow && app->count("--csv") > 0) {
+            throw CLI::ValidationError("--follow", "prints a table or, with --json, JSON lines; CSV is for finished logs");
+        }
+    });
     return app;
 }
 
-int RunAnalyze(const AnalyzeOptions &options)
+Result<Outcome> FinishAnalysis(const AnalysisReport &report, const AnalyzeOptions &options, bool one_line)
 {
-    LogAnalysis analysis(options.period_ms);
-    ReadInputs(options.inputs, analysis);
-    analysis.Finish();
-
-    AnalysisReport report;
-    report.input = analysis.Counts();
-    if (report.input.unparsed > 0) {
-        fmt::print(stderr, "analyze: {} mentioning a detection did not parse; the first: {}\n",
-                   CountText(report.input.unparsed, "line"), report.input.first_unparsed);
-    }
-    if (report.input.cut > 0) {
-        fmt::print(stderr, "analyze: {} longer than {} bytes searched in their last {} bytes only\n",
-                   CountText(report.input.cut, "line"), kMaxLineBytes, kMaxLineBytes);
-    }
+    PrintNotes(report);
+    const std::optional<std::string> why = WhyNoDelay(report);
     if (report.input.detections == 0) {
-        throw Failure(fmt::format("no detection line in the input ({} read)", CountText(report.input.lines, "line")));
+        return InputError(*why);
     }
-    report.grouping = analysis.Grouper().Counts();
-    const auto streams = analysis.Grouper().Streams();
-    for (const auto *stream : streams) {
-        report.streams.push_back(StreamSummary{stream->handle, stream->bursts.size(),
-                                               analysis.Grouper().PeriodMs(stream->handle),
-                                               options.period_ms.has_value()});
-        report.bursts += stream->bursts.size();
-    }
-
-    PairAnalysis pairs = AnalysePairs(streams, RequestFor(options));
-    if (!pairs.errors.empty()) {
-        throw Failure(fmt::format("{}", fmt::join(pairs.errors, "\n")));
-    }
-    report.pairs = std::move(pairs.pairs);
-    report.budget_statistic = options.budget_statistic;
-    report.budgets = CheckBudgets(options.budgets, report.budget_statistic, report.pairs);
-
-    const std::string text = options.json  ? AnalysisJson(report)
+    const std::string text = options.json  ? (one_line ? JsonDocument(AnalysisJsonObject(report), -1) : AnalysisJson(report))
                              : options.csv ? AnalysisCsv(report)
                                            : AnalysisTable(report);
-    PrintResults(text);
-
-    const bool any_delay = std::any_of(report.pairs.begin(), report.pairs.end(),
-                                       [](const PairResult &pair) { return pair.stats.count > 0; });
-    if (!any_delay) {
-        throw Failure("no burst was seen at two stages of one io handle, so no delay can be measured; stages seen:" +
-                      StagesSeen(streams));
+    if (Status printed = PrintResults(text); !printed) {
+        return printed.error();
     }
-    if (!options.plot_path.empty()) {
-        std::string error;
-        if (!WriteDelayPlot(report.pairs, options.plot_path, error)) {
-            throw Failure("--plot: " + error);
+    if (why) {
+        return InputError(*why);
+    }
+    if (options.plot_path) {
+        if (Status plotted = WriteDelayPlot(report, *options.plot_path); !plotted) {
+            return InputError("--plot: " + plotted.error().message);
         }
     }
-    const bool all_met = std::all_of(report.budgets.begin(), report.budgets.end(),
-                                     [](const BudgetResult &budget) { return budget.met; });
-    return all_met ? kExitSuccess : kExitFailed;
+    if (options.diagram_path) {
+        if (Status drawn = WriteStageDiagram(report, *options.diagram_path); !drawn) {
+            return InputError("--diagram: " + drawn.error().message);
+        }
+    }
+    return Passed(report) ? Outcome::kPassed : Outcome::kFailed;
+}
+
+Result<Outcome> RunAnalyze(const AnalyzeOptions &options)
+{
+    if (options.follow) {
+        return FollowLog(options);
+    }
+    const bool from_stdin = options.inputs.empty() ||
+                            std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end();
+    if (from_stdin && isatty(STDIN_FILENO) != 0) {
+        fmt::print(stderr, "analyze: reading the log from standard input (end it with Ctrl-D)\n");
+    }
+    const Result<AnalysisReport> report = AnalyseLogs(options.inputs, options.request);
+    if (!report) {
+        return report.error();
+    }
+    return FinishAnalysis(*report, options, false);
 }
 
 } // namespace admtool

@@ -1,4 +1,5 @@
-// `admtool analyze`: pairs detection lines from logs and reports delays.
+// `admtool analyze`: pairs detection lines from logs and reports delays,
+// from finished logs or (--follow) from one as it is written.
 #ifndef ADMTOOL_CLI_ANALYZE_COMMAND_H
 #define ADMTOOL_CLI_ANALYZE_COMMAND_H
 
@@ -8,25 +9,29 @@
 
 #include <CLI/CLI.hpp>
 
-#include "analysis/budget.h"
-#include "log/stage_tag.h"
+#include "analysis/analysis_report.h"
+#include "analysis/log_report.h"
+#include "cli/exit_status.h"
+#include "result.h"
 
 namespace admtool {
 
 struct AnalyzeOptions {
     std::vector<std::string> inputs;  // "-" or none: standard input
-    std::optional<double> period_ms;  // none: inferred
-    std::vector<StageTag> references;  // at most one per io handle
-    std::vector<Budget> budgets;
-    BudgetStatistic budget_statistic = BudgetStatistic::kMax;
+    AnalysisRequest request;
     bool csv = false;
     bool json = false;
-    std::string plot_path;
+    bool follow = false;
+    std::optional<std::string> plot_path;
+    std::optional<std::string> diagram_path;
 };
 
 CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options);
-// The exit status; throws CommandError.
-int RunAnalyze(const AnalyzeOptions &options);
+Result<Outcome> RunAnalyze(const AnalyzeOptions &options);
+
+// What every run ends with, live or not: the report printed (`one_line`:
+// JSON on one line, after a live run's lines), the pictures drawn, the verdict.
+Result<Outcome> FinishAnalysis(const AnalysisReport &report, const AnalyzeOptions &options, bool one_line);
 
 } // namespace admtool
 

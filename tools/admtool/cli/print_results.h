@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/command_error.h"
+#include "result.h"
 
 namespace admtool {
 
-inline void PrintResults(const std::string &text)
+inline Status PrintResults(const std::string &text)
 {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        throw Failure("cannot write the results to standard output");
+        return InputError("cannot write the results to standard output");
     }
+    return Done{};
 }
 
 } // namespace admtool

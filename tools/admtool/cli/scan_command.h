@@ -8,8 +8,13 @@
 #include <CLI/CLI.hpp>
 
 #include "audio/sound_file.h"
+#include "cli/exit_status.h"
+#include "result.h"
 
 namespace admtool {
+
+// Files of more channels are refused, as --channels refuses them for raw files.
+constexpr int kMaxScanChannels = 32;
 
 struct ScanOptions {
     std::string path;
@@ -17,14 +22,13 @@ struct ScanOptions {
     const vemo_signal::SampleFormat *format = vemo_signal::FindSampleFormat("s16");  // raw files only
     int rate_hz = 48000;         // raw files only
     int channels = 2;            // raw files only
-    int buffer_frames = 480;
-    int zero_threshold = 0;  // 0: unset, the library's 1
+    std::optional<int> buffer_frames;  // none: 480, or fewer where the library takes no more
+    std::optional<int> zero_threshold;  // none: unset, the library's 1
     bool json = false;
 };
 
 CLI::App *AddScanCommand(CLI::App &parent, ScanOptions &options);
-// The exit status; throws CommandError.
-int RunScan(const ScanOptions &options);
+Result<Outcome> RunScan(const ScanOptions &options);
 
 } // namespace admtool
 

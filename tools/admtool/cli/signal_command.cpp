@@ -5,18 +5,14 @@
 #include <cstdio>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "audio/burst_peaks.h"
-#include "audio/sound_file_writer.h"
-#include "cli/command_error.h"
-#include "cli/exit_status.h"
 #include "audio/shape_names.h"
+#include "audio/sound_file_writer.h"
 #include "cli/name_choice.h"
 #include "cli/print_results.h"
 #include "output/json_schema.h"
-#include "output/number_text.h"
-#include "output/text_table.h"
+#include "output/signal_output.h"
 
 namespace admtool {
 namespace {
@@ -25,48 +21,6 @@ namespace {
 constexpr uint64_t kProgressFromBytes = uint64_t{64} << 20;
 
 std::string SizeText(uint64_t bytes) { return fmt::format("{:.1f} GB ({} bytes)", static_cast<double>(bytes) / 1e9, bytes); }
-
-std::string BurstJson(const SignalCommandOptions &options, const OutputFile &output, const vemo_signal::TestSignal &signal,
-                      const std::vector<BurstPeak> &peaks)
-{
-    using json = nlohmann::ordered_json;
-    json bursts = json::array();
-    for (size_t i = 0; i < peaks.size(); ++i) {
-        bursts.push_back({{"burst", i + 1},
-                          {"peak_frame", peaks[i].frame},
-                          {"peak_s", static_cast<double>(peaks[i].frame) / options.rate_hz},
-                          {"peak", peaks[i].value}});
-    }
-    const json out = {{"schema", kJsonSchema},
-                      {"file", output.path},
-                      {"container", NameOf(ContainerNames(), output.container)},
-                      {"format", output.format->name},
-                      {"rate_hz", options.rate_hz},
-                      {"channels", options.channels},
-                      {"length_frames", signal.LengthFrames()},
-                      {"shape", NameOf(ShapeNames(), options.signal.shape.shape)},
-                      {"bursts", std::move(bursts)}};
-    return out.dump(2) + "\n";
-}
-
-std::string BurstTable(const SignalCommandOptions &options, const OutputFile &output, const vemo_signal::TestSignal &signal,
-                       const std::vector<BurstPeak> &peaks)
-{
-    const std::string bursts = NameOf(ShapeNames(), options.signal.shape.shape) + " burst";
-    std::string out = fmt::format("wrote {}: {} {}, {} Hz, {}, {}, {:.3f} s\n", output.path,
-                                  NameOf(ContainerNames(), output.container), output.format->name, options.rate_hz,
-                                  CountText(static_cast<size_t>(options.channels), "channel"),
-                                  CountText(peaks.size(), bursts.c_str()),
-                                  static_cast<double>(signal.LengthFrames()) / options.rate_hz);
-    TextTable table({{"burst", Align::kRight}, {"peak_frame", Align::kRight}, {"peak_s", Align::kRight},
-                     {"peak", Align::kRight}});
-    for (size_t i = 0; i < peaks.size(); ++i) {
-        table.AddRow({std::to_string(i + 1), std::to_string(peaks[i].frame),
-                      fmt::format("{:.6f}", static_cast<double>(peaks[i].frame) / options.rate_hz),
-                      std::to_string(peaks[i].value)});
-    }
-    return out + table.Render();
-}
 
 } // namespace
 
@@ -81,7 +35,7 @@ CLI::App *AddSignalCommand(CLI::App &parent, SignalCommandOptions &options)
         ->required();
     app->add_option_function<Container>(
            "--type", [&options](Container container) { options.container = container; },
-           "Container, overriding the extension")
+           "Container, overriding the extension (default: from the extension)")
         ->transform(NameChoice(ContainerNames()));
     AddSampleFormatOption(*app, "--format", options.format,
                           "Sample format; WAV holds s16, u8, s24, s32, f32, FLAC s16, s24, raw all");
@@ -101,7 +55,7 @@ CLI::App *AddSignalCommand(CLI::App &parent, SignalCommandOptions &options)
     return app;
 }
 
-int RunSignal(const SignalCommandOptions &options)
+Result<Outcome> RunSignal(const SignalCommandOptions &options)
 {
     OutputFile output;
     output.path = options.path;
@@ -109,14 +63,15 @@ int RunSignal(const SignalCommandOptions &options)
     output.format = options.format;
     output.channels = options.channels;
     if (!ContainerHolds(output.container, *output.format)) {
-        throw BadUsage(fmt::format("a {} file cannot hold format {}; use a raw file (--type raw)",
-                                   NameOf(ContainerNames(), output.container), output.format->name));
+        return UsageError(fmt::format("a {} file cannot hold format {}; use a raw file (--type raw)",
+                                      NameOf(ContainerNames(), output.container), output.format->name));
     }
-    const vemo_signal::TestSignal signal(vemo_signal::MakeBurstSchedule(options.signal.schedule), options.signal.shape, options.rate_hz);
+    const vemo_signal::TestSignal signal(vemo_signal::MakeBurstSchedule(options.signal.schedule), options.signal.shape,
+                                         options.rate_hz);
     const uint64_t bytes = SampleBytes(output, signal.LengthFrames());
     if (bytes > kLargestUnforcedFileBytes && !options.force) {
-        throw BadUsage(fmt::format("{} would hold {} of samples, more than {} GiB; give --force to write it",
-                                   output.path, SizeText(bytes), kLargestUnforcedFileBytes >> 30));
+        return UsageError(fmt::format("{} would hold {} of samples, more than {} GiB; give --force to write it",
+                                      output.path, SizeText(bytes), kLargestUnforcedFileBytes >> 30));
     }
     WriteProgress progress;
     if (!options.no_progress && bytes >= kProgressFromBytes && isatty(STDERR_FILENO) != 0) {
@@ -124,8 +79,7 @@ int RunSignal(const SignalCommandOptions &options)
             fmt::print(stderr, "\rsignal: {:3}% written", frames * 100 / std::max<int64_t>(1, signal.LengthFrames()));
         };
     }
-    std::string error;
-    const bool written = WriteTestSignal(output, signal, error, progress);
+    const Status written = WriteTestSignal(output, signal, progress);
     if (progress) {
         if (written) {
             progress(signal.LengthFrames());
@@ -133,13 +87,17 @@ int RunSignal(const SignalCommandOptions &options)
         fmt::print(stderr, "\n");
     }
     if (!written) {
-        throw Failure(error);
+        return written.error();
     }
     const std::vector<BurstPeak> peaks = FindBurstPeaks(signal, *output.format);
-    const std::string text = options.json ? BurstJson(options, output, signal, peaks)
-                                          : BurstTable(options, output, signal, peaks);
-    PrintResults(text);
-    return kExitSuccess;
+    const SignalFacts facts{output.path,        NameOf(ContainerNames(), output.container),
+                            output.format->name, options.rate_hz,
+                            options.channels,    signal.LengthFrames(),
+                            NameOf(ShapeNames(), options.signal.shape.shape)};
+    if (Status printed = PrintResults(options.json ? SignalJson(facts, peaks) : SignalTable(facts, peaks)); !printed) {
+        return printed.error();
+    }
+    return Outcome::kPassed;
 }
 
 } // namespace admtool

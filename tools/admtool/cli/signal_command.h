@@ -8,7 +8,9 @@
 #include <CLI/CLI.hpp>
 
 #include "audio/sound_file.h"
+#include "cli/exit_status.h"
 #include "cli/test_signal_options.h"
+#include "result.h"
 
 namespace admtool {
 
@@ -29,8 +31,7 @@ struct SignalCommandOptions {
 };
 
 CLI::App *AddSignalCommand(CLI::App &parent, SignalCommandOptions &options);
-// The exit status; throws CommandError.
-int RunSignal(const SignalCommandOptions &options);
+Result<Outcome> RunSignal(const SignalCommandOptions &options);
 
 } // namespace admtool
 

@@ -11,21 +11,19 @@
 #include <fmt/format.h>
 
 #include "burst_schedule.h"
-#include "test_signal.h"
-#include "cli/command_error.h"
-#include "cli/exit_status.h"
 #include "cli/name_choice.h"
+#include "cli/number_options.h"
 #include "cli/print_results.h"
-#include "log/report_conventions.h"
 #include "log/time_of_day.h"
+#include "log_capture.h"
 #include "output/json_schema.h"
 #include "output/simulation_output.h"
 #include "property.h"
 #include "sim/captured_log_writer.h"
-#include "log_capture.h"
 #include "sim/delay_matching.h"
 #include "sim/simulation_verdict.h"
 #include "sim/stage_plan.h"
+#include "test_signal.h"
 
 namespace admtool {
 namespace {
@@ -38,27 +36,21 @@ constexpr int64_t kRealTimeLeadNs = 200'000'000;  // time to cut the first buffe
 
 StreamDescription ParsedStream(const std::string &text)
 {
-    std::string error;
-    auto stream = ParseStreamText(text, error);
+    auto stream = ParseStreamText(text);
     if (!stream) {
-        throw CLI::ValidationError("--stream", error);
+        throw CLI::ValidationError("--stream", stream.error().message);
     }
     return std::move(*stream);
 }
 
-std::vector<StreamDescription> Streams(const SimulateOptions &options)
+Result<std::vector<StreamDescription>> Streams(const SimulateOptions &options)
 {
-    if (!options.chain_path.empty()) {
-        std::string error;
-        bool unreadable = false;
-        auto streams = ReadStreamFile(options.chain_path, error, unreadable);
-        if (!streams) {
-            throw unreadable ? Failure(error) : BadUsage(error);
+    if (options.chain_path) {
+        auto streams = ReadStreamFile(*options.chain_path);
+        if (streams && streams->empty()) {
+            return UsageError(*options.chain_path + ": no stream to simulate");
         }
-        if (streams->empty()) {
-            throw BadUsage(options.chain_path + ": no stream to simulate");
-        }
-        return std::move(*streams);
+        return streams;
     }
     if (!options.streams.empty()) {
         return options.streams;
@@ -66,7 +58,11 @@ std::vector<StreamDescription> Streams(const SimulateOptions &options)
     std::vector<StreamDescription> streams;
     streams.reserve(std::size(kDefaultStreams));
     for (const char *text : kDefaultStreams) {
-        streams.push_back(ParsedStream(text));
+        auto stream = ParseStreamText(text);
+        if (!stream) {
+            return InternalError("the default stream " + stream.error().message);
+        }
+        streams.push_back(std::move(*stream));
     }
     return streams;
 }
@@ -85,7 +81,7 @@ int64_t OriginNs(const SimulateOptions &options)
     struct tm day {};
     day.tm_year = 2026 - 1900;
     day.tm_mday = 1;
-    const int64_t midnight_s = static_cast<int64_t>(timegm(&day)) - AdmAudioDelayMeasurement::kReportUtcOffsetSeconds;
+    const int64_t midnight_s = static_cast<int64_t>(timegm(&day)) - kReportOffsetSeconds;
     return (midnight_s * 1000 + options.start_ms) * 1'000'000;
 }
 
@@ -96,6 +92,12 @@ size_t StageCount(const std::vector<std::vector<StagePlan>> &plans)
         count += chain.size();
     }
     return count;
+}
+
+double ToleranceMs(const SimulateOptions &options)
+{
+    return options.tolerance_ms.value_or(options.clock == Pacing::kVirtual ? kVirtualToleranceMs
+                                                                           : kRealTimeToleranceMs);
 }
 
 } // namespace
@@ -121,13 +123,16 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
                                }
                            },
                            "A stream, repeatable: HANDLE:STAGE=DELAY[/KEY=VALUE...][,STAGE=DELAY...]; DELAY "
-                                   "in ms (20ms) or frames at the stage's rate (960f), counted from the first stage; "
-                                   "keys gain (dB), rate (Hz, resamples), format, buffer (frames)")
+                           "in ms (20ms) or frames at the stage's rate (960f), counted from the first stage; "
+                           "keys gain (dB), rate (Hz, resamples), format, buffer (frames) (default: the two "
+                           "streams below)")
                        ->type_name("STREAM")
                        ->allow_extra_args(false)
                        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                        ->group(chains);
-    app->add_option("--chain", options.chain_path, "The streams as a JSON file (see README)")
+    app->add_option_function<std::string>(
+           "--chain", [&options](const std::string &path) { options.chain_path = path; },
+           "The streams as a JSON file (see README) (default: none)")
         ->type_name("FILE.json")
         ->excludes(stream)
         ->group(chains);
@@ -142,9 +147,12 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
         ->group(chains);
     AddSampleFormatOption(*app, "--format", options.format, "Sample format of stages without their own")
         ->group(chains);
-    app->add_option("--buffer", options.buffer_frames, "Buffer size of stages without their own, in frames")
+    app->add_option("--buffer", options.buffer_frames,
+                    fmt::format("Buffer size in frames of stages without their own; the library takes at most {} "
+                                "bytes, {} frames of 2-channel s16",
+                                kMaxBufferBytes, MaxBufferFrames(2, 2)))
         ->type_name("FRAMES")
-        ->check(CLI::Range(size_t{1}, kMaxBufferBytes))
+        ->check(CLI::Range(1, kMaxBufferFrames))
         ->capture_default_str()
         ->group(chains);
 
@@ -168,20 +176,25 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
         ->type_name("HH:MM:SS[.mmm]")
         ->default_str(FormatTimeOfDay(options.start_ms))
         ->group(run);
-    app->add_option("--threshold", options.zero_threshold,
-                    "Zero threshold set through audio.latencymeas.zerothreshold (default: unset, the library's 1)")
+    app->add_option_function<int>(
+           "--threshold", [&options](int level) { options.zero_threshold = level; },
+           "Zero threshold set through audio.latencymeas.zerothreshold, in 16-bit sample steps (default: unset, "
+           "the library's 1)")
         ->type_name("LEVEL")
         ->check(CLI::Range(1, 32767))
         ->group(run);
-    app->add_option("--tolerance", options.tolerance_ms,
-                    "Largest accepted |measured - expected| per burst in ms (default: 1.01 with the virtual clock, "
-                    "the 1 ms time-of-day resolution plus the 0.01 ms of two rounded offsets; 2 in real time, where "
-                    "the library reads the clock a little after the buffer is handed over; the expected delay then "
-                    "includes how late the host handed over the buffers holding the peaks)")
+    app->add_option_function<double>(
+           "--tolerance", [&options](double ms) { options.tolerance_ms = ms; },
+           "Largest accepted |measured - expected| per burst in ms (default: 1.01 with the virtual clock, "
+           "the 1 ms time-of-day resolution plus the 0.01 ms of two rounded offsets; 2 in real time, where "
+           "the library reads the clock a little after the buffer is handed over; the expected delay then "
+           "includes how late the host handed over the buffers holding the peaks)")
         ->type_name("MS")
-        ->check(CLI::Range(0.0, 10'000.0))
+        ->check(FiniteRange(0.0, 10'000.0))
         ->group(run);
-    app->add_option("--log", options.log_path, "Also write the library's log lines to this file, for analyze")
+    app->add_option_function<std::string>(
+           "--log", [&options](const std::string &path) { options.log_path = path; },
+           "Also write the library's log lines to this file, for analyze (default: none)")
         ->type_name("FILE")
         ->group(run);
     app->add_flag("--json", options.json, fmt::format("Print the result as JSON (schema {})", kJsonSchema))->group(run);
@@ -193,29 +206,32 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
     return app;
 }
 
-int RunSimulate(const SimulateOptions &options)
+Result<Outcome> RunSimulate(const SimulateOptions &options)
 {
-    const std::vector<StreamDescription> streams = Streams(options);
-    if (const std::string problem = CheckStreams(streams); !problem.empty()) {
-        throw BadUsage(problem);
+    const auto streams = Streams(options);
+    if (!streams) {
+        return streams.error();
+    }
+    if (Status checked = CheckStreams(*streams); !checked) {
+        return checked.error();
     }
     const StageDefaults defaults{options.rate_hz, options.channels, options.format, options.buffer_frames};
-    std::string error;
-    const auto plans = PlanStages(streams, defaults, error);
+    const auto plans = PlanStages(*streams, defaults);
     if (!plans) {
-        throw BadUsage(error);
+        return plans.error();
     }
 
-    if (options.zero_threshold > 0) {
-        property_set("audio.latencymeas.zerothreshold", std::to_string(options.zero_threshold).c_str());
+    if (options.zero_threshold) {
+        property_set("audio.latencymeas.zerothreshold", std::to_string(*options.zero_threshold).c_str());
     }
-    const int zero_threshold = std::max(1, options.zero_threshold);
+    const int zero_threshold = options.zero_threshold.value_or(1);
     const vemo_signal::BurstSchedule schedule = vemo_signal::MakeBurstSchedule(options.signal.schedule);
     const int64_t origin_ns = OriginNs(options);
     std::vector<std::unique_ptr<vemo_signal::TestSignal>> sources;
     std::vector<StreamFeeds> feeds;
     for (const auto &chain : *plans) {
-        sources.push_back(std::make_unique<vemo_signal::TestSignal>(schedule, options.signal.shape, chain.front().rate_hz));
+        sources.push_back(
+            std::make_unique<vemo_signal::TestSignal>(schedule, options.signal.shape, chain.front().rate_hz));
         StreamFeeds stream;
         for (const auto &plan : chain) {
             const auto phase_seed = static_cast<uint32_t>(plan.handle) * 1000u + static_cast<uint32_t>(stream.size());
@@ -232,23 +248,24 @@ int RunSimulate(const SimulateOptions &options)
         RunPipeline(feeds, options.clock, progress, capture);
         records = capture.Take();
     }
-    if (!options.log_path.empty() && !WriteCapturedLog(records, options.log_path, error)) {
-        throw Failure("--log: " + error);
+    if (options.log_path) {
+        if (Status written = WriteCapturedLog(records, *options.log_path); !written) {
+            return InputError("--log: " + written.error().message);
+        }
     }
 
     // Bursts are told apart by at least the shortest interval of the schedule.
     const vemo_signal::ScheduleOptions &asked = options.signal.schedule;
     const double shortest_interval_ms = asked.period_ms - (asked.pattern_seed ? asked.spread_ms : 0.0);
     const MatchedRun run = MatchDetections(feeds, records, shortest_interval_ms);
-    const double tolerance_ms = options.tolerance_ms > 0.0               ? options.tolerance_ms
-                                : options.clock == Pacing::kVirtual ? kVirtualToleranceMs
-                                                                         : kRealTimeToleranceMs;
     const SimulationFacts facts{NameOf(PacingNames(), options.clock), plans->size(), StageCount(*plans),
-                                schedule.onset_ms.size(), tolerance_ms};
+                                schedule.onset_ms.size(), ToleranceMs(options)};
     const SimulationVerdict verdict = JudgeRun(run, facts.tolerance_ms);
     const std::string text = options.json ? SimulationJson(facts, run, verdict) : SimulationTable(facts, run, verdict);
-    PrintResults(text);
-    return verdict.ok ? kExitSuccess : kExitFailed;
+    if (Status printed = PrintResults(text); !printed) {
+        return printed.error();
+    }
+    return verdict.ok ? Outcome::kPassed : Outcome::kFailed;
 }
 
 } // namespace admtool

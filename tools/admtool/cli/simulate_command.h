@@ -3,11 +3,13 @@
 #ifndef ADMTOOL_CLI_SIMULATE_COMMAND_H
 #define ADMTOOL_CLI_SIMULATE_COMMAND_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/exit_status.h"
 #include "cli/test_signal_options.h"
 #include "sim/pipeline_runner.h"
 #include "sim/stream_description.h"
@@ -16,17 +18,17 @@ namespace admtool {
 
 struct SimulateOptions {
     std::vector<StreamDescription> streams;  // from --stream, in order
-    std::string chain_path;
+    std::optional<std::string> chain_path;
     int rate_hz = 48000;
     int channels = 2;
     const vemo_signal::SampleFormat *format = vemo_signal::FindSampleFormat("s16");
     int buffer_frames = 480;
     Pacing clock = Pacing::kRealTime;
     int32_t start_ms = 10 * 3'600'000;  // time of day of the virtual clock's start
-    int zero_threshold = 0;  // 0: leave the parameter unset (the library then uses 1)
-    double tolerance_ms = 0.0;  // 0: the clock's default
+    std::optional<int> zero_threshold;  // none: the parameter stays unset (the library then uses 1)
+    std::optional<double> tolerance_ms;  // none: the clock's default
     bool json = false;
-    std::string log_path;
+    std::optional<std::string> log_path;
     bool no_progress = false;
     TestSignalOptions signal;
 };
@@ -38,8 +40,7 @@ constexpr const char *kDefaultStreams[] = {
 };
 
 CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options);
-// The exit status; throws CommandError.
-int RunSimulate(const SimulateOptions &options);
+Result<Outcome> RunSimulate(const SimulateOptions &options);
 
 } // namespace admtool
 

@@ -6,14 +6,9 @@
 
 #include "audio/shape_names.h"
 #include "cli/name_choice.h"
+#include "cli/number_options.h"
 
 namespace admtool {
-namespace {
-
-// Bursts closer than this run into each other's report window.
-constexpr double kShortestIntervalMs = 150.0;
-
-} // namespace
 
 void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
 {
@@ -31,7 +26,7 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->group(group);
     app.add_option("--period", options.schedule.period_ms, "Interval between burst onsets in ms")
         ->type_name("MS")
-        ->check(CLI::Range(kShortestIntervalMs, 60'000.0))
+        ->check(FiniteRange(vemo_signal::kShortestIntervalMs, 60'000.0))
         ->capture_default_str()
         ->group(group);
     app.add_option_function<int64_t>(
@@ -44,32 +39,32 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->group(group);
     app.add_option("--spread", options.schedule.spread_ms, "Half-width of the --pattern intervals in ms")
         ->type_name("MS")
-        ->check(CLI::Range(0.0, 10'000.0))
+        ->check(FiniteRange(0.0, 10'000.0))
         ->capture_default_str()
         ->group(group);
     app.add_option("--level", options.shape.level_dbfs, "Peak level in dBFS")
         ->type_name("DBFS")
-        ->check(CLI::Range(-90.0, 0.0))
+        ->check(FiniteRange(-90.0, 0.0))
         ->capture_default_str()
         ->group(group);
     app.add_option("--length", options.shape.length_ms, "Burst length in ms (default: click 2, tone and chirp 50)")
         ->type_name("MS")
-        ->check(CLI::Range(0.1, 1000.0))
+        ->check(FiniteRange(0.1, 1000.0))
         ->group(group);
     app.add_option("--frequency", options.shape.tone_hz, "Tone frequency in Hz")
         ->type_name("HZ")
-        ->check(CLI::Range(1.0, 96'000.0))
+        ->check(FiniteRange(1.0, 96'000.0))
         ->capture_default_str()
         ->group(group);
     // --pattern's intervals reach down to PERIOD - SPREAD, which must still be an interval.
     app.parse_complete_callback([&options] {
         const vemo_signal::ScheduleOptions &schedule = options.schedule;
-        const double shortest_ms = schedule.period_ms - std::round(schedule.spread_ms);
-        if (schedule.pattern_seed && shortest_ms < kShortestIntervalMs) {
+        const double shortest_ms = vemo_signal::ShortestIntervalMs(schedule);
+        if (schedule.pattern_seed && shortest_ms < vemo_signal::kShortestIntervalMs) {
             throw CLI::ValidationError(
                 "--spread", fmt::format("with --period {} the shortest --pattern interval would be {} ms; it must be "
                                         "at least {} ms",
-                                        schedule.period_ms, shortest_ms, kShortestIntervalMs));
+                                        schedule.period_ms, shortest_ms, vemo_signal::kShortestIntervalMs));
         }
     });
 }

@@ -1,27 +1,39 @@
-// Splits a byte stream into lines with a fixed-size read buffer, so that a
+// Reads a whole file line by line with a fixed-size read buffer, so that a
 // multi-gigabyte log costs the same memory as a short one.
 #ifndef ADMTOOL_LOG_LINE_READER_H
 #define ADMTOOL_LOG_LINE_READER_H
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <string>
-#include <string_view>
+#include <vector>
+
+#include "log/line_splitter.h"
 
 namespace admtool {
 
-// Longer lines are searched in their last this many bytes.
-constexpr size_t kMaxLineBytes = size_t{64} * 1024;
+constexpr size_t kReadBlockBytes = size_t{1} << 20;
 
-// Calls `on_line` for every line of `file` without its '\n'. A line longer
-// than `max_line_bytes` is passed as its last `max_line_bytes` bytes and
-// counted in `cut_lines`: a logger's prefix, however long, comes before the
-// message, so a detection at the line's end is still found, and memory
-// stays bounded on binary junk without newlines. False on a read error.
-bool ForEachLine(std::FILE *file, const std::function<void(std::string_view)> &on_line,
-                 size_t max_line_bytes = kMaxLineBytes, uint64_t *cut_lines = nullptr);
+// Calls `on_line(std::string_view)` for every line of `file` (see
+// LineSplitter) and adds the lines it cut to `cut_lines`. False on a read error.
+template <typename OnLine>
+bool ForEachLine(std::FILE *file, OnLine &&on_line, size_t max_line_bytes = kMaxLineBytes,
+                 uint64_t *cut_lines = nullptr)
+{
+    std::vector<char> block(kReadBlockBytes);
+    LineSplitter splitter(max_line_bytes);
+    for (;;) {
+        const size_t got = std::fread(block.data(), 1, block.size(), file);
+        if (got == 0) {
+            break;
+        }
+        splitter.Feed(block.data(), got, on_line);
+    }
+    splitter.Finish(on_line);
+    if (cut_lines != nullptr) {
+        *cut_lines += splitter.CutLines();
+    }
+    return std::ferror(file) == 0;
+}
 
 } // namespace admtool
 

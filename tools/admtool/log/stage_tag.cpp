@@ -2,14 +2,12 @@
 
 #include <charconv>
 
-#include "log/report_conventions.h"
+#include "log/detection_format.h"
+#include "vemoadm/adm_pool.h"
 
 namespace admtool {
 
-using AdmAudioDelayMeasurement::kTagHandlePrefix;
-using AdmAudioDelayMeasurement::kTagStageSeparator;
-
-std::string StageTag::Text() const { return AdmAudioDelayMeasurement::TagText(handle, stage); }
+std::string StageTag::Text() const { return AdmAudioDelayMeasurement::PairTag(handle, stage).ToString(); }
 
 std::optional<StageTag> ParseStageTag(std::string_view text)
 {

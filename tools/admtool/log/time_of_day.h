@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "log/report_conventions.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace admtool {
 
 constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
 // What the library adds to UTC before it prints a time of day.
-constexpr int64_t kReportOffsetMs = AdmAudioDelayMeasurement::kReportUtcOffsetSeconds * 1000;
+constexpr int64_t kReportOffsetSeconds = int64_t{ADM_REPORT_UTC_OFFSET_HOURS} * 3600;
+constexpr int64_t kReportOffsetMs = kReportOffsetSeconds * 1000;
 
 // The reported time of day, in ms since its midnight, of a wall-clock instant.
 constexpr int64_t ReportedTimeOfDayMs(int64_t wall_ms)

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "analysis/analysis_report.h"
-#include "output/json_schema.h"
+#include "output/json_text.h"
 
 namespace admtool {
 
 std::string AnalysisTable(const AnalysisReport &report);
 std::string AnalysisCsv(const AnalysisReport &report);
 std::string AnalysisJson(const AnalysisReport &report);
+// The JSON document itself, for a live run's last line.
+Json AnalysisJsonObject(const AnalysisReport &report);
 
 } // namespace admtool
 

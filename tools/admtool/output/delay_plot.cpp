@@ -1,17 +1,14 @@
 #include "output/delay_plot.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 #include <limits>
-#include <system_error>
 
 #include <fmt/format.h>
+
+#include "output/child_process.h"
+#include "output/pair_columns.h"
+#include "output/replaced_file.h"
 
 namespace admtool {
 namespace {
@@ -31,34 +28,78 @@ std::string Quoted(const std::string &text)
     return out + "'";
 }
 
-std::string Script(const std::vector<PairResult> &pairs, const std::string &output, const std::string &path)
+// 1, 2 or 5 times a power of ten, at least 1 ms: the log resolves no finer,
+// so finer tics would show noise as if it were signal.
+double TicStepMs(double span_ms)
 {
-    double start_ms = std::numeric_limits<double>::infinity();
-    for (const auto &pair : pairs) {
-        if (!pair.times_ms.empty()) {
-            start_ms = std::min(start_ms, pair.times_ms.front());
+    const double rough = std::max(1.0, span_ms / 8.0);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= rough) {
+            return m * power;
         }
     }
-    std::string script = EndsWith(path, ".svg") ? "set terminal svg size 960,540 dynamic font 'sans,12' background '#ffffff'\n"
-                                                : "set terminal pngcairo size 960,540 font 'sans,11'\n";
+    return 10.0 * power;
+}
+
+bool HasDelays(const PairResult &pair) { return !pair.delays_ms.empty(); }
+
+} // namespace
+
+bool IsPlotPath(const std::string &path) { return EndsWith(path, ".svg") || EndsWith(path, ".png"); }
+
+std::string DelayPlotScript(const AnalysisReport &report, const std::string &output, bool svg)
+{
+    double start_ms = std::numeric_limits<double>::infinity();
+    double low_ms = std::numeric_limits<double>::infinity();
+    double high_ms = -std::numeric_limits<double>::infinity();
+    for (const auto &pair : report.pairs) {
+        if (HasDelays(pair)) {
+            start_ms = std::min(start_ms, pair.times_ms.front());
+            low_ms = std::min(low_ms, pair.stats.min_ms);
+            high_ms = std::max(high_ms, pair.stats.max_ms);
+        }
+    }
+    for (const auto &budget : report.budgets) {
+        low_ms = std::min(low_ms, budget.budget.budget.limit_ms);
+        high_ms = std::max(high_ms, budget.budget.budget.limit_ms);
+    }
+    // Whole ms with a margin: a constant delay is a flat line, not noise magnified.
+    const double bottom_ms = std::floor(low_ms) - 1.0;
+    const double top_ms = std::ceil(high_ms) + 1.0;
+
+    std::string script = svg ? "set terminal svg size 960,540 dynamic font 'sans,12' background '#ffffff'\n"
+                             : "set terminal pngcairo size 960,540 font 'sans,11'\n";
     script += "set output " + Quoted(output) + "\n";
     script += "set title 'Delay per burst' noenhanced\n"
               "set xlabel 'time since first burst (s)'\n"
               "set ylabel 'delay (ms)'\n"
               "set grid\n"
               "set key outside top center horizontal noenhanced\n";
+    script += fmt::format("set yrange [{}:{}]\nset ytics {}\n", bottom_ms, top_ms, TicStepMs(top_ms - bottom_ms));
     std::vector<std::string> plots;
-    for (size_t p = 0; p < pairs.size(); ++p) {
-        if (pairs[p].delays_ms.empty()) {
+    for (size_t p = 0; p < report.pairs.size(); ++p) {
+        const PairResult &pair = report.pairs[p];
+        if (!HasDelays(pair)) {
             continue;
         }
         script += fmt::format("$pair{} << EOD\n", p);
-        for (size_t i = 0; i < pairs[p].delays_ms.size(); ++i) {
-            script += fmt::format("{:.6f} {:.3f}\n", (pairs[p].times_ms[i] - start_ms) / 1000.0, pairs[p].delays_ms[i]);
+        for (size_t i = 0; i < pair.delays_ms.size(); ++i) {
+            script += fmt::format("{:.6f} {:.3f}\n", (pair.times_ms[i] - start_ms) / 1000.0, pair.delays_ms[i]);
         }
         script += "EOD\n";
-        plots.push_back(fmt::format("$pair{} using 1:2 with linespoints pointtype 7 pointsize 0.6 title {}", p,
-                                    Quoted(pairs[p].from.Text() + " -> " + pairs[p].to.Text())));
+        const size_t colour = plots.size() / 2 + 1;
+        // A delay holds from its burst to the next: steps, not slopes between bursts.
+        plots.push_back(fmt::format("$pair{} using 1:2 with steps linecolor {} linewidth 1.5 title {}", p, colour,
+                                    Quoted(pair.from.Text() + " -> " + pair.to.Text())));
+        plots.push_back(fmt::format("$pair{} using 1:2 with points linecolor {} pointtype 7 pointsize 0.5 notitle", p,
+                                    colour));
+    }
+    for (const auto &budget : report.budgets) {
+        plots.push_back(fmt::format("{} with lines dashtype 2 linewidth 2 linecolor rgb '#c00000' title {}",
+                                    budget.budget.budget.limit_ms,
+                                    Quoted(fmt::format("budget {}->{} <= {} ms", BudgetFromText(budget),
+                                                       BudgetToText(budget), budget.budget.budget.limit_ms))));
     }
     script += "plot ";
     for (size_t i = 0; i < plots.size(); ++i) {
@@ -67,75 +108,14 @@ std::string Script(const std::vector<PairResult> &pairs, const std::string &outp
     return script + "\n";
 }
 
-// Runs gnuplot to draw into `output`, an existing file; `path` picks the terminal.
-bool Draw(const std::vector<PairResult> &pairs, const std::string &output, const std::string &path,
-          std::string &error)
+Status WriteDelayPlot(const AnalysisReport &report, const std::string &path)
 {
-    // A gnuplot that dies early must fail the write, not kill admtool.
-    const auto previous_sigpipe = std::signal(SIGPIPE, SIG_IGN);
-    // Its messages and anything it would draw to its standard output stay
-    // out of admtool's: the results there, and one line of error here.
-    // A constant command: the shell only finds gnuplot on PATH and redirects.
-    std::FILE *gnuplot = popen("gnuplot >/dev/null 2>&1", "w");  // NOLINT(cert-env33-c)
-    if (gnuplot == nullptr) {
-        (void)std::signal(SIGPIPE, previous_sigpipe);
-        error = "cannot start gnuplot";
-        return false;
+    if (std::none_of(report.pairs.begin(), report.pairs.end(), HasDelays)) {
+        return InputError("no stage pair has a delay to plot");
     }
-    const std::string script = Script(pairs, output, path);
-    const bool written = std::fwrite(script.data(), 1, script.size(), gnuplot) == script.size();
-    const int status = pclose(gnuplot);
-    (void)std::signal(SIGPIPE, previous_sigpipe);
-    if (!written || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "gnuplot not found (Debian package gnuplot-nox)"
-                                                                 : "gnuplot failed to write " + path;
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool IsPlotPath(const std::string &path) { return EndsWith(path, ".svg") || EndsWith(path, ".png"); }
-
-bool WriteDelayPlot(const std::vector<PairResult> &pairs, const std::string &path, std::string &error)
-{
-    const bool any = std::any_of(pairs.begin(), pairs.end(), [](const PairResult &p) { return !p.delays_ms.empty(); });
-    if (!any) {
-        error = "no stage pair has a delay to plot";
-        return false;
-    }
-    // Drawn beside the target and renamed into place: a plot that cannot be
-    // written fails here, before gnuplot, which would draw to its standard
-    // output instead; and no half-written file ever stands at `path`.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = fmt::format("cannot create a file beside {}: {}", path, std::generic_category().message(errno));
-        return false;
-    }
-    // mkstemp's 0600 would make the plot private; a plot is shared like any output.
-    const bool readable = fchmod(fd, 0644) == 0;
-    const std::string chmod_error = readable ? std::string() : std::generic_category().message(errno);
-    close(fd);
-    bool drawn = readable && Draw(pairs, temporary, path, error);
-    struct stat written {};
-    if (drawn && (stat(temporary.c_str(), &written) != 0 || written.st_size == 0)) {
-        error = "gnuplot wrote nothing to " + path;
-        drawn = false;
-    }
-    if (!readable) {
-        error = fmt::format("cannot set the permissions of a file beside {}: {}", path, chmod_error);
-    }
-    if (drawn && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = fmt::format("cannot rename the plot to {}: {}", path, std::generic_category().message(errno));
-        (void)std::remove(temporary.c_str());  // the error above is the one to report
-        return false;
-    }
-    if (!drawn) {
-        (void)std::remove(temporary.c_str());
-    }
-    return drawn;
+    return ReplaceFile(path, [&](const std::string &temporary) {
+        return RunProgram({"gnuplot"}, DelayPlotScript(report, temporary, EndsWith(path, ".svg")), "gnuplot-nox");
+    });
 }
 
 } // namespace admtool

@@ -1,40 +1,19 @@
 #include "output/pair_columns.h"
 
 #include "log/time_of_day.h"
-#include "output/number_text.h"
 
 namespace admtool {
 namespace {
 
-using json = nlohmann::ordered_json;
-
 template <double DelayStats::*Field>
-std::optional<std::string> MsField(const PairResult &pair)
+Cell MsField(const PairResult &pair)
 {
-    return pair.stats.count > 0 ? std::optional<std::string>(MsText(pair.stats.*Field)) : std::nullopt;
+    return pair.stats.count > 0 ? Cell::Ms(pair.stats.*Field) : Cell::None();
 }
 
-template <double DelayStats::*Field>
-json MsJson(const PairResult &pair)
+Json StepsJson(const PairResult &pair)
 {
-    return pair.stats.count > 0 ? json(Rounded(pair.stats.*Field, 3)) : json();
-}
-
-json FromText(const std::optional<std::string> &text) { return text ? json(*text) : json(); }
-
-std::optional<std::string> From(const PairResult &pair) { return pair.from.Text(); }
-std::optional<std::string> To(const PairResult &pair) { return pair.to.Text(); }
-std::optional<std::string> Count(const PairResult &pair) { return std::to_string(pair.stats.count); }
-std::optional<std::string> Missing(const PairResult &pair) { return std::to_string(pair.missing); }
-std::optional<std::string> Drift(const PairResult &pair)
-{
-    return pair.trend.drift_ppm ? std::optional<std::string>(PpmText(*pair.trend.drift_ppm)) : std::nullopt;
-}
-std::optional<std::string> Steps(const PairResult &pair) { return std::to_string(pair.trend.steps.size()); }
-
-json StepsJson(const PairResult &pair)
-{
-    json steps = json::array();
+    Json steps = Json::array();
     for (const auto &step : pair.trend.steps) {
         steps.push_back({{"burst", pair.burst_numbers[step.index]},
                          {"at", FormatTimeOfDay(pair.times_ms[step.index])},
@@ -46,22 +25,60 @@ json StepsJson(const PairResult &pair)
 
 } // namespace
 
-const std::vector<PairColumn> &PairColumns()
+const Columns<PairResult> &PairColumns()
 {
-    static const std::vector<PairColumn> kColumns = {
-        {"from", Align::kLeft, From, [](const PairResult &p) { return FromText(From(p)); }},
-        {"to", Align::kLeft, To, [](const PairResult &p) { return FromText(To(p)); }},
-        {"count", Align::kRight, Count, [](const PairResult &p) { return json(p.stats.count); }},
-        {"missing", Align::kRight, Missing, [](const PairResult &p) { return json(p.missing); }},
-        {"mean_ms", Align::kRight, MsField<&DelayStats::mean_ms>, MsJson<&DelayStats::mean_ms>},
-        {"median_ms", Align::kRight, MsField<&DelayStats::median_ms>, MsJson<&DelayStats::median_ms>},
-        {"p95_ms", Align::kRight, MsField<&DelayStats::p95_ms>, MsJson<&DelayStats::p95_ms>},
-        {"min_ms", Align::kRight, MsField<&DelayStats::min_ms>, MsJson<&DelayStats::min_ms>},
-        {"max_ms", Align::kRight, MsField<&DelayStats::max_ms>, MsJson<&DelayStats::max_ms>},
-        {"stdev_ms", Align::kRight, MsField<&DelayStats::stdev_ms>, MsJson<&DelayStats::stdev_ms>},
-        {"drift_ppm", Align::kRight, Drift,
-         [](const PairResult &p) { return p.trend.drift_ppm ? json(Rounded(*p.trend.drift_ppm, 1)) : json(); }},
-        {"steps", Align::kRight, Steps, StepsJson},
+    static const Columns<PairResult> kColumns = {
+        {"from", Align::kLeft, [](const PairResult &p) { return Cell::Text(p.from.Text()); }},
+        {"to", Align::kLeft, [](const PairResult &p) { return Cell::Text(p.to.Text()); }},
+        {"count", Align::kRight, [](const PairResult &p) { return Cell::Count(static_cast<int64_t>(p.stats.count)); }},
+        {"missing", Align::kRight, [](const PairResult &p) { return Cell::Count(static_cast<int64_t>(p.missing)); }},
+        {"mean_ms", Align::kRight, MsField<&DelayStats::mean_ms>},
+        {"median_ms", Align::kRight, MsField<&DelayStats::median_ms>},
+        {"p95_ms", Align::kRight, MsField<&DelayStats::p95_ms>},
+        {"min_ms", Align::kRight, MsField<&DelayStats::min_ms>},
+        {"max_ms", Align::kRight, MsField<&DelayStats::max_ms>},
+        {"stdev_ms", Align::kRight, MsField<&DelayStats::stdev_ms>},
+        {"drift_ppm", Align::kRight,
+         [](const PairResult &p) { return p.trend.drift_ppm ? Cell::Number(*p.trend.drift_ppm, 1) : Cell::None(); }},
+        // The table and CSV count the steps; JSON lists them.
+        {"steps", Align::kRight,
+         [](const PairResult &p) { return Cell::Count(static_cast<int64_t>(p.trend.steps.size())); }, StepsJson},
+    };
+    return kColumns;
+}
+
+const Columns<StreamSummary> &StreamColumns()
+{
+    static const Columns<StreamSummary> kColumns = {
+        {"handle", Align::kRight, [](const StreamSummary &s) { return Cell::Count(s.handle); }},
+        {"bursts", Align::kRight, [](const StreamSummary &s) { return Cell::Count(static_cast<int64_t>(s.bursts)); }},
+        {"period_ms", Align::kRight,
+         [](const StreamSummary &s) { return s.period_ms ? Cell::Ms(*s.period_ms) : Cell::None(); }},
+        {"period_given", Align::kLeft, [](const StreamSummary &s) { return Cell::Text(s.period_given ? "yes" : "no"); },
+         [](const StreamSummary &s) { return Json(s.period_given); }},
+    };
+    return kColumns;
+}
+
+std::string BudgetFromText(const BudgetResult &result)
+{
+    return result.budget.from ? result.budget.from->Text() : result.budget.budget.from.Text();
+}
+
+std::string BudgetToText(const BudgetResult &result)
+{
+    return result.budget.to ? result.budget.to->Text() : result.budget.budget.to.Text();
+}
+
+const Columns<BudgetResult> &BudgetColumns()
+{
+    static const Columns<BudgetResult> kColumns = {
+        {"from", Align::kLeft, [](const BudgetResult &b) { return Cell::Text(BudgetFromText(b)); }},
+        {"to", Align::kLeft, [](const BudgetResult &b) { return Cell::Text(BudgetToText(b)); }},
+        {"limit_ms", Align::kRight, [](const BudgetResult &b) { return Cell::Ms(b.budget.budget.limit_ms); }},
+        {"value_ms", Align::kRight, [](const BudgetResult &b) { return b.value_ms ? Cell::Ms(*b.value_ms) : Cell::None(); }},
+        {"met", Align::kLeft, [](const BudgetResult &b) { return Cell::Text(b.met ? "met" : "FAILED"); },
+         [](const BudgetResult &b) { return Json(b.met); }},
     };
     return kColumns;
 }

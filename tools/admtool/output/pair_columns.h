@@ -1,31 +1,20 @@
-// The columns of a stage pair in every rendering of an `analyze` report:
-// the table's titles, the CSV header and the JSON keys are the same names,
-// in the same order, from this one list.
+// The columns of `analyze`'s reports: stage pairs, streams and budgets,
+// each one list for the table, the CSV and the JSON.
 #ifndef ADMTOOL_OUTPUT_PAIR_COLUMNS_H
 #define ADMTOOL_OUTPUT_PAIR_COLUMNS_H
 
-#include <optional>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "analysis/pair_analysis.h"
-#include "output/text_table.h"
+#include "analysis/analysis_report.h"
+#include "output/columns.h"
 
 namespace admtool {
 
-struct PairColumn {
-    const char *name;
-    Align align;
-    // The value as text, nullopt where there is none (a pair without
-    // delays, a drift that cannot be fitted).
-    std::optional<std::string> (*text)(const PairResult &pair);
-    // The value in JSON, null where there is none.
-    nlohmann::ordered_json (*json)(const PairResult &pair);
-};
+const Columns<PairResult> &PairColumns();
+const Columns<StreamSummary> &StreamColumns();
+const Columns<BudgetResult> &BudgetColumns();
 
-const std::vector<PairColumn> &PairColumns();
+// The tag a budget's stage is shown by: the log's, or as the budget names it.
+std::string BudgetFromText(const BudgetResult &result);
+std::string BudgetToText(const BudgetResult &result);
 
 } // namespace admtool
 

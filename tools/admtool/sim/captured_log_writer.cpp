@@ -10,14 +10,14 @@
 
 #include <fmt/format.h>
 
-#include "log/report_conventions.h"
+#include "log/time_of_day.h"
 
 namespace admtool {
 
 std::string CapturedLogLine(const virtual_host::LogRecord &record, int pid)
 {
     const time_t seconds =
-        static_cast<time_t>(record.wallNs / 1'000'000'000 + AdmAudioDelayMeasurement::kReportUtcOffsetSeconds);
+        static_cast<time_t>(record.wallNs / 1'000'000'000 + kReportOffsetSeconds);
     struct tm date {};
     gmtime_r(&seconds, &date);
     const char level = record.level == 6 ? 'E' : record.level == 4 ? 'I' : '?';
@@ -27,27 +27,24 @@ std::string CapturedLogLine(const virtual_host::LogRecord &record, int pid)
                        record.message);
 }
 
-bool WriteCapturedLog(const std::vector<virtual_host::LogRecord> &records, const std::string &path, std::string &error)
+Status WriteCapturedLog(const std::vector<virtual_host::LogRecord> &records, const std::string &path)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "w"), &std::fclose);
     if (!file) {
-        error = "cannot create " + path + ": " + std::generic_category().message(errno);
-        return false;
+        return InputError("cannot create " + path + ": " + std::generic_category().message(errno));
     }
     const int pid = static_cast<int>(getpid());
     for (const auto &record : records) {
         const std::string line = CapturedLogLine(record, pid);
         if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) {
-            error = "cannot write " + path + ": " + std::generic_category().message(errno);
-            return false;
+            return InputError("cannot write " + path + ": " + std::generic_category().message(errno));
         }
     }
     // The last buffered lines reach the file only here.
     if (std::fclose(file.release()) != 0) {
-        error = "cannot write " + path + ": " + std::generic_category().message(errno);
-        return false;
+        return InputError("cannot write " + path + ": " + std::generic_category().message(errno));
     }
-    return true;
+    return Done{};
 }
 
 } // namespace admtool

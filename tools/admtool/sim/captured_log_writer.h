@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "result.h"
 
 namespace admtool {
 
 std::string CapturedLogLine(const virtual_host::LogRecord &record, int pid);
-bool WriteCapturedLog(const std::vector<virtual_host::LogRecord> &records, const std::string &path, std::string &error);
+Status WriteCapturedLog(const std::vector<virtual_host::LogRecord> &records, const std::string &path);
 
 } // namespace admtool
 

@@ -35,10 +35,10 @@ int16_t FramePeak(const std::vector<uint8_t> &bytes, const vemo_signal::SampleFo
 
 } // namespace
 
-ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_threshold)
+ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, std::optional<int> zero_threshold)
 {
-    if (zero_threshold > 0) {
-        property_set("audio.latencymeas.zerothreshold", std::to_string(zero_threshold).c_str());
+    if (zero_threshold) {
+        property_set("audio.latencymeas.zerothreshold", std::to_string(*zero_threshold).c_str());
     }
     const vemo_signal::SampleFormat &format = reader.Format();
     const ADMAudioConfig config{static_cast<uint64_t>(reader.Channels()), static_cast<uint64_t>(reader.RateHz()),

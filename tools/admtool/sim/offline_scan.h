@@ -6,6 +6,7 @@
 #define ADMTOOL_SIM_OFFLINE_SCAN_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@ struct ScannedBurst {
     int32_t frame_in_buffer = 0;   // the library's peakFrame
     int64_t file_frame = 0;
     int16_t peak = 0;              // the highest 16-bit sample of that frame
-    std::string reported;          // the line's "HH:MM:SS.mmm+X.XX"
+    // The line's Time=, "HH:MM:SS.mmm+X.XX": the scan dates buffer k at k ms
+    // past 08:00:00.000, so the time names the buffer and +X.XX the peak's
+    // offset in it, in ms.
+    std::string reported;
 };
 
 struct ScanResult {
@@ -29,8 +33,8 @@ struct ScanResult {
     std::vector<std::string> library_errors;
 };
 
-// `zero_threshold` 0 leaves the system parameter as it is.
-ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, int zero_threshold);
+// Without `zero_threshold` the system parameter stays as it is.
+ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, std::optional<int> zero_threshold);
 
 } // namespace admtool
 

@@ -1,16 +1,20 @@
 #include "sim/stage_plan.h"
 
+#include <samplerate.h>
+
 #include <fmt/format.h>
 
 namespace admtool {
 namespace {
 
 constexpr double kLongestDelayMs = 600'000.0;  // ten minutes
+// libsamplerate's own bound on a conversion (src_is_valid_ratio).
+constexpr int kMostResamplingRatio = 256;
 
 } // namespace
 
-std::optional<std::vector<std::vector<StagePlan>>> PlanStages(const std::vector<StreamDescription> &streams,
-                                                             const StageDefaults &defaults, std::string &error)
+Result<std::vector<std::vector<StagePlan>>> PlanStages(const std::vector<StreamDescription> &streams,
+                                                      const StageDefaults &defaults)
 {
     std::vector<std::vector<StagePlan>> plans;
     for (const auto &stream : streams) {
@@ -28,26 +32,30 @@ std::optional<std::vector<std::vector<StagePlan>>> PlanStages(const std::vector<
             plan.gain_db = (chain.empty() ? 0.0 : chain.back().gain_db) + stage.gain_db;
             plan.rates_hz = chain.empty() ? std::vector<int>{plan.rate_hz} : chain.back().rates_hz;
             if (plan.rates_hz.back() != plan.rate_hz) {
+                const int from_hz = plan.rates_hz.back();
+                if (src_is_valid_ratio(static_cast<double>(plan.rate_hz) / from_hz) == 0) {
+                    return UsageError(fmt::format("{}: cannot resample {} Hz to {} Hz: libsamplerate converts "
+                                                  "between rates at most {} times apart",
+                                                  plan.Tag(), from_hz, plan.rate_hz, kMostResamplingRatio));
+                }
                 plan.rates_hz.push_back(plan.rate_hz);
             }
-            if (plan.BufferBytes() > static_cast<size_t>(kMaxBufferBytes)) {
-                error = fmt::format("{}: {} frames x {} channels x {} bytes = {} bytes, more than the library's "
-                                    "{}-byte buffers",
-                                    plan.Tag(), plan.buffer_frames, plan.channels, plan.format->bytes,
-                                    plan.BufferBytes(), kMaxBufferBytes);
-                return std::nullopt;
+            if (plan.BufferBytes() > kMaxBufferBytes) {
+                return UsageError(fmt::format("{}: {} frames x {} channels x {} bytes = {} bytes, more than the "
+                                              "library's {}-byte buffers, which hold at most {} such frames",
+                                              plan.Tag(), plan.buffer_frames, plan.channels, plan.format->bytes,
+                                              plan.BufferBytes(), kMaxBufferBytes,
+                                              MaxBufferFrames(plan.channels, plan.format->bytes)));
             }
             // Every frame of the delay is simulated, so it is bounded like --period.
             if (!(plan.delay_ms <= kLongestDelayMs)) {
-                error = fmt::format("{}: delay {:.3f} ms is longer than the {:.0f} ms a stage may lag the first",
-                                    plan.Tag(), plan.delay_ms, kLongestDelayMs);
-                return std::nullopt;
+                return UsageError(fmt::format("{}: delay {:.3f} ms is longer than the {:.0f} ms a stage may lag the first",
+                                              plan.Tag(), plan.delay_ms, kLongestDelayMs));
             }
             if (!chain.empty() && plan.delay_ms < chain.back().delay_ms) {
-                error = fmt::format("{}: delay {:.3f} ms is less than the {:.3f} ms of '{}' before it; delays are "
-                                    "counted from the first stage and cannot decrease along a chain",
-                                    plan.Tag(), plan.delay_ms, chain.back().delay_ms, chain.back().name);
-                return std::nullopt;
+                return UsageError(fmt::format("{}: delay {:.3f} ms is less than the {:.3f} ms of '{}' before it; "
+                                              "delays are counted from the first stage and cannot decrease along a chain",
+                                              plan.Tag(), plan.delay_ms, chain.back().delay_ms, chain.back().name));
             }
             chain.push_back(std::move(plan));
         }

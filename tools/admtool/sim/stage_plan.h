@@ -7,15 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "log/stage_tag.h"
+#include "result.h"
 #include "sample_format.h"
-#include "detector/sample_format.h"
-#include "log/report_conventions.h"
 #include "sim/stream_description.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace admtool {
 
 // The library takes buffers of at most this many bytes.
-constexpr auto kMaxBufferBytes = static_cast<size_t>(AdmAudioDelayMeasurement::kMaxBufferBytes);
+constexpr size_t kMaxBufferBytes = ADM_MAX_BUFFER_BYTES;
+// The most frames such a buffer holds: one byte of one channel each.
+constexpr int kMaxBufferFrames = static_cast<int>(kMaxBufferBytes);
+
+// The most frames of `channels` samples of `sample_bytes` bytes a buffer holds.
+constexpr int MaxBufferFrames(int channels, uint32_t sample_bytes)
+{
+    return static_cast<int>(kMaxBufferBytes / (static_cast<size_t>(channels) * sample_bytes));
+}
 
 struct StageDefaults {
     int rate_hz = 48000;
@@ -35,14 +44,15 @@ struct StagePlan {
     double gain_db = 0.0;        // all gains up to and including this stage
     std::vector<int> rates_hz;   // the source rate, then each rate the chain resamples to up to here
 
-    std::string Tag() const { return AdmAudioDelayMeasurement::TagText(handle, name); }
+    std::string Tag() const { return StageTag{handle, name}.Text(); }
     size_t BufferBytes() const { return static_cast<size_t>(buffer_frames) * channels * format->bytes; }
 };
 
-// One vector of stages per stream, in chain order; nullopt and `error`
-// naming the stage when a buffer is too large or delays decrease.
-std::optional<std::vector<std::vector<StagePlan>>> PlanStages(const std::vector<StreamDescription> &streams,
-                                                             const StageDefaults &defaults, std::string &error);
+// One vector of stages per stream, in chain order; a usage error naming
+// the stage when a buffer is too large, a rate cannot be converted to the
+// next or delays decrease.
+Result<std::vector<std::vector<StagePlan>>> PlanStages(const std::vector<StreamDescription> &streams,
+                                                      const StageDefaults &defaults);
 
 } // namespace admtool
 

@@ -37,114 +37,105 @@ bool EndsWith(std::string_view text, std::string_view suffix)
     return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool ParseDelay(std::string_view text, StageDelay &delay, std::string &error)
+Result<StageDelay> ParseDelay(std::string_view text)
 {
+    StageDelay delay;
     if (text == "0") {
-        delay = StageDelay{};
-        return true;
+        return delay;
     }
     if (EndsWith(text, "ms") && ParseNumber(text.substr(0, text.size() - 2), delay.value)) {
         delay.in_frames = false;
     } else if (EndsWith(text, "f") && ParseNumber(text.substr(0, text.size() - 1), delay.value)) {
         delay.in_frames = true;
     } else {
-        error = fmt::format("delay '{}' is not a number with a unit, ms or f (frames)", text);
-        return false;
+        return UsageError(fmt::format("delay '{}' is not a number with a unit, ms or f (frames)", text));
     }
     if (!std::isfinite(delay.value)) {
-        error = fmt::format("delay '{}' is not a finite number", text);
-        return false;
+        return UsageError(fmt::format("delay '{}' is not a finite number", text));
     }
     if (delay.value < 0.0) {
-        error = fmt::format("delay '{}' is negative", text);
-        return false;
+        return UsageError(fmt::format("delay '{}' is negative", text));
     }
-    return true;
+    return delay;
 }
 
-bool ParseStageKey(std::string_view key, std::string_view value, StageDescription &stage, std::string &error)
+Status ParseStageKey(std::string_view key, std::string_view value, StageDescription &stage)
 {
     if (key == "gain") {
         const std::string_view number = EndsWith(value, "dB") ? value.substr(0, value.size() - 2) : value;
+        // NaN fails both comparisons.
         if (ParseNumber(number, stage.gain_db) && stage.gain_db >= -120.0 && stage.gain_db <= 40.0) {
-            return true;
+            return Done{};
         }
-        error = fmt::format("gain '{}' is not a level from -120dB to 40dB", value);
-        return false;
+        return UsageError(fmt::format("gain '{}' is not a level from -120dB to 40dB", value));
     }
     int number = 0;
     if (key == "rate") {
         if (ParseNumber(value, number) && number >= 1000 && number <= 768'000) {
             stage.rate_hz = number;
-            return true;
+            return Done{};
         }
-        error = fmt::format("rate '{}' is not a sample rate from 1000 to 768000 Hz", value);
-        return false;
+        return UsageError(fmt::format("rate '{}' is not a sample rate from 1000 to 768000 Hz", value));
     }
     if (key == "buffer") {
         if (ParseNumber(value, number) && number >= 1) {
             stage.buffer_frames = number;
-            return true;
+            return Done{};
         }
-        error = fmt::format("buffer '{}' is not a positive number of frames", value);
-        return false;
+        return UsageError(fmt::format("buffer '{}' is not a positive number of frames", value));
     }
     if (key == "format") {
         stage.format = vemo_signal::FindSampleFormat(value);
         if (stage.format != nullptr) {
-            return true;
+            return Done{};
         }
-        error = fmt::format("format '{}' is not one of {}", value, vemo_signal::SampleFormatList());
-        return false;
+        return UsageError(fmt::format("format '{}' is not one of {}", value, vemo_signal::SampleFormatList()));
     }
-    error = fmt::format("unknown key '{}' (gain, rate, format, buffer)", key);
-    return false;
+    return UsageError(fmt::format("unknown key '{}' (gain, rate, format, buffer)", key));
 }
 
-bool ParseStage(std::string_view text, StageDescription &stage, std::string &error)
+Result<StageDescription> ParseStage(std::string_view text)
 {
     const std::vector<std::string_view> parts = Split(text, '/');
     const size_t equals = parts[0].find('=');
     if (equals == std::string_view::npos || equals == 0) {
-        error = "expected STAGE=DELAY";
-        return false;
+        return UsageError("expected STAGE=DELAY");
     }
+    StageDescription stage;
     stage.name = std::string(parts[0].substr(0, equals));
-    if (!ParseDelay(parts[0].substr(equals + 1), stage.delay, error)) {
-        return false;
+    const auto delay = ParseDelay(parts[0].substr(equals + 1));
+    if (!delay) {
+        return delay.error();
     }
+    stage.delay = *delay;
     for (size_t i = 1; i < parts.size(); ++i) {
         const size_t at = parts[i].find('=');
         if (at == std::string_view::npos) {
-            error = fmt::format("'{}' is not KEY=VALUE", parts[i]);
-            return false;
+            return UsageError(fmt::format("'{}' is not KEY=VALUE", parts[i]));
         }
-        if (!ParseStageKey(parts[i].substr(0, at), parts[i].substr(at + 1), stage, error)) {
-            return false;
+        if (Status parsed = ParseStageKey(parts[i].substr(0, at), parts[i].substr(at + 1), stage); !parsed) {
+            return parsed.error();
         }
     }
-    return true;
+    return stage;
 }
 
 } // namespace
 
-std::optional<StreamDescription> ParseStreamText(std::string_view text, std::string &error)
+Result<StreamDescription> ParseStreamText(std::string_view text)
 {
     const size_t colon = text.find(':');
     StreamDescription stream;
     if (colon == std::string_view::npos || !ParseNumber(text.substr(0, colon), stream.handle)) {
-        error = fmt::format("stream '{}': expected HANDLE:STAGE=DELAY[,STAGE=DELAY...] with a decimal io handle",
-                            text);
-        return std::nullopt;
+        return UsageError(
+            fmt::format("stream '{}': expected HANDLE:STAGE=DELAY[,STAGE=DELAY...] with a decimal io handle", text));
     }
     for (const std::string_view part : Split(text.substr(colon + 1), ',')) {
-        StageDescription stage;
-        std::string stage_error;
-        if (!ParseStage(part, stage, stage_error)) {
-            error = fmt::format("stream '{}': stage '{}': {}", text, part, stage_error);
-            return std::nullopt;
+        auto stage = ParseStage(part);
+        if (!stage) {
+            return UsageError(fmt::format("stream '{}': stage '{}': {}", text, part, stage.error().message));
         }
-        stream.stages.push_back(std::move(stage));
+        stream.stages.push_back(std::move(*stage));
     }
     return stream;
 }
@@ -153,57 +144,50 @@ namespace {
 
 using json = nlohmann::json;
 
-bool StageFromJson(const json &in, StageDescription &stage, std::string &error)
+Result<StageDescription> StageFromJson(const json &in)
 {
     if (!in.is_object() || !in.contains("name") || !in["name"].is_string()) {
-        error = "needs a \"name\"";
-        return false;
+        return UsageError("needs a \"name\"");
     }
+    StageDescription stage;
     stage.name = in["name"].get<std::string>();
     for (const auto &[key, value] : in.items()) {
         const bool number = value.is_number();
         if (key == "name") {
             continue;
         }
+        Status parsed = Done{};
         if ((key == "delay_ms" || key == "delay_frames") && number && value.get<double>() >= 0.0) {
             stage.delay = StageDelay{value.get<double>(), key == "delay_frames"};
         } else if (key == "gain_db" && number) {
-            if (!ParseStageKey("gain", value.dump(), stage, error)) {
-                return false;
-            }
+            parsed = ParseStageKey("gain", value.dump(), stage);
         } else if ((key == "rate_hz" || key == "buffer_frames") && value.is_number_integer()) {
-            if (!ParseStageKey(key == "rate_hz" ? "rate" : "buffer", value.dump(), stage, error)) {
-                return false;
-            }
+            parsed = ParseStageKey(key == "rate_hz" ? "rate" : "buffer", value.dump(), stage);
         } else if (key == "format" && (value.is_string() || value.is_number_integer())) {
-            if (!ParseStageKey("format", value.is_string() ? value.get<std::string>() : value.dump(), stage, error)) {
-                return false;
-            }
+            parsed = ParseStageKey("format", value.is_string() ? value.get<std::string>() : value.dump(), stage);
         } else {
-            error = fmt::format("\"{}\": {} is not a known key with a valid value (delay_ms, delay_frames, gain_db, "
-                                "rate_hz, format, buffer_frames)",
-                                key, value.dump());
-            return false;
+            parsed = UsageError(fmt::format("\"{}\": {} is not a known key with a valid value (delay_ms, delay_frames, "
+                                            "gain_db, rate_hz, format, buffer_frames)",
+                                            key, value.dump()));
+        }
+        if (!parsed) {
+            return parsed.error();
         }
     }
-    return true;
+    return stage;
 }
 
 } // namespace
 
-std::optional<std::vector<StreamDescription>> ReadStreamFile(const std::string &path, std::string &error,
-                                                             bool &unreadable)
+Result<std::vector<StreamDescription>> ReadStreamFile(const std::string &path)
 {
     std::ifstream file(path);
-    unreadable = !file;
-    if (unreadable) {
-        error = "cannot open " + path;
-        return std::nullopt;
+    if (!file) {
+        return InputError("cannot open " + path);
     }
     const json root = json::parse(file, nullptr, false);
     if (root.is_discarded() || !root.is_object() || !root.contains("streams") || !root["streams"].is_array()) {
-        error = path + ": expected JSON {\"streams\": [...]}";
-        return std::nullopt;
+        return UsageError(path + ": expected JSON {\"streams\": [...]}");
     }
     std::vector<StreamDescription> streams;
     for (size_t s = 0; s < root["streams"].size(); ++s) {
@@ -211,53 +195,51 @@ std::optional<std::vector<StreamDescription>> ReadStreamFile(const std::string &
         StreamDescription stream;
         if (!in.is_object() || !in.contains("handle") || !in["handle"].is_number_integer() ||
             !in.contains("stages") || !in["stages"].is_array()) {
-            error = fmt::format("{}: streams[{}] needs an integer \"handle\" and a \"stages\" array", path, s);
-            return std::nullopt;
+            return UsageError(fmt::format("{}: streams[{}] needs an integer \"handle\" and a \"stages\" array", path, s));
         }
         stream.handle = in["handle"].get<int32_t>();
         if (in.contains("channels")) {
             if (!in["channels"].is_number_integer() || in["channels"].get<int>() < 1 || in["channels"].get<int>() > 32) {
-                error = fmt::format("{}: streams[{}].channels must be 1 to 32", path, s);
-                return std::nullopt;
+                return UsageError(fmt::format("{}: streams[{}].channels must be 1 to 32", path, s));
             }
             stream.channels = in["channels"].get<int>();
         }
         for (size_t i = 0; i < in["stages"].size(); ++i) {
-            StageDescription stage;
-            std::string stage_error;
-            if (!StageFromJson(in["stages"][i], stage, stage_error)) {
-                error = fmt::format("{}: streams[{}].stages[{}]: {}", path, s, i, stage_error);
-                return std::nullopt;
+            auto stage = StageFromJson(in["stages"][i]);
+            if (!stage) {
+                return UsageError(fmt::format("{}: streams[{}].stages[{}]: {}", path, s, i, stage.error().message));
             }
-            stream.stages.push_back(std::move(stage));
+            stream.stages.push_back(std::move(*stage));
         }
         streams.push_back(std::move(stream));
     }
     return streams;
 }
 
-std::string CheckStreams(const std::vector<StreamDescription> &streams)
+Status CheckStreams(const std::vector<StreamDescription> &streams)
 {
     std::set<int32_t> handles;
     for (const auto &stream : streams) {
         if (!handles.insert(stream.handle).second) {
-            return fmt::format("io handle {} is described twice", stream.handle);
+            return UsageError(fmt::format("io handle {} is described twice", stream.handle));
         }
         if (stream.stages.size() < 2) {
-            return fmt::format("handle {}: a stream needs at least two stages to measure a delay", stream.handle);
+            return UsageError(
+                fmt::format("handle {}: a stream needs at least two stages to measure a delay", stream.handle));
         }
         std::set<std::string> names;
         for (const auto &stage : stream.stages) {
             if (!names.insert(stage.name).second) {
-                return fmt::format("handle {}: stage '{}' appears twice", stream.handle, stage.name);
+                return UsageError(fmt::format("handle {}: stage '{}' appears twice", stream.handle, stage.name));
             }
         }
         if (stream.stages.front().delay.value != 0.0) {
-            return fmt::format("handle {}: the first stage, '{}', is where delays are counted from; its delay must be 0",
-                               stream.handle, stream.stages.front().name);
+            return UsageError(fmt::format(
+                "handle {}: the first stage, '{}', is where delays are counted from; its delay must be 0", stream.handle,
+                stream.stages.front().name));
         }
     }
-    return {};
+    return Done{};
 }
 
 } // namespace admtool

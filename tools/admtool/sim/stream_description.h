@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
 #include "sample_format.h"
 
 namespace admtool {
@@ -36,20 +37,18 @@ struct StreamDescription {
 
 // Compact form: HANDLE:STAGE=DELAY[/KEY=VALUE...][,STAGE=DELAY...], DELAY as
 // 20ms, 20.5ms or 960f, keys gain (dB), rate (Hz), format, buffer (frames).
-// On failure the error names the offending part.
-std::optional<StreamDescription> ParseStreamText(std::string_view text, std::string &error);
+// A usage error names the offending part.
+Result<StreamDescription> ParseStreamText(std::string_view text);
 
 // A JSON file {"streams": [{"handle": 13, "channels": 2, "stages": [{"name": "render",
 // "delay_ms": 0}, {"name": "hal", "delay_frames": 1680, "gain_db": -6, "rate_hz": 44100,
 // "format": "s24", "buffer_frames": 441}]}]}.
-// `unreadable` tells a file that cannot be opened from one that does not parse.
-std::optional<std::vector<StreamDescription>> ReadStreamFile(const std::string &path, std::string &error,
-                                                             bool &unreadable);
+// A file that cannot be opened is an input error, one that does not parse a usage error.
+Result<std::vector<StreamDescription>> ReadStreamFile(const std::string &path);
 
 // Checks a set of streams for what one stage alone cannot show: distinct
 // handles, distinct stage names within a stream, a first stage at delay 0.
-// Returns an empty string when they are sound.
-std::string CheckStreams(const std::vector<StreamDescription> &streams);
+Status CheckStreams(const std::vector<StreamDescription> &streams);
 
 } // namespace admtool
 

@@ -1,0 +1,75 @@
+#include "generated_log.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace admtool_bench {
+namespace {
+
+struct Stage {
+    int handle;
+    const char *name;
+    int delay_ms;
+};
+
+constexpr Stage kStages[] = {{13, "render", 0},   {13, "effect", 5},    {13, "mixer", 20}, {13, "hal", 35},
+                             {21, "render", 0},   {21, "resample", 10}, {21, "mixer", 12}, {21, "hal", 30}};
+
+std::string TimeOfDay(long long ms)
+{
+    const long long in_day = ms % 86'400'000;
+    return fmt::format("{:02}:{:02}:{:02}.{:03}", in_day / 3'600'000, in_day / 60'000 % 60, in_day / 1000 % 60,
+                       in_day % 1000);
+}
+
+class RemovedAtExit {
+public:
+    explicit RemovedAtExit(std::string path) : path_(std::move(path)) {}
+    ~RemovedAtExit() { (void)std::remove(path_.c_str()); }
+    RemovedAtExit(const RemovedAtExit &) = delete;
+    RemovedAtExit &operator=(const RemovedAtExit &) = delete;
+    const std::string &Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+} // namespace
+
+void WriteDetectionLog(const std::string &path, size_t lines)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    constexpr long long kStartMs = 36'000'491;
+    for (size_t i = 0; i < lines; ++i) {
+        const size_t burst = i / std::size(kStages);
+        const Stage &stage = kStages[i % std::size(kStages)];
+        const long long at_ms = kStartMs + static_cast<long long>(burst) * 1000 + stage.delay_ms;
+        // The offset within the buffer varies as a real log's does.
+        const double offset_ms = static_cast<double>((burst * 37 + i % 8 * 11) % 1000) / 100.0;
+        const std::string time = TimeOfDay(at_ms);
+        fmt::print(file.get(),
+                   "2026-01-01 {} 4242 4242 I D002562/VemoADM: CheckAudioData: find latency measurement signal in "
+                   "handle={}:{}, Time={}+{:.2f}\n",
+                   time, stage.handle, stage.name, time, offset_ms);
+    }
+}
+
+const std::string &MillionLineLog()
+{
+    static const RemovedAtExit log([] {
+        std::string path = fmt::format("/tmp/admtool_bench_{}.log", getpid());
+        WriteDetectionLog(path, 1'000'000);
+        return path;
+    }());
+    return log.Path();
+}
+
+} // namespace admtool_bench

@@ -1,0 +1,37 @@
+/* Which GStreamer raw audio formats the library reads, and under which code:
+ * what both elements take and make. */
+#ifndef ADM_FORMAT_H
+#define ADM_FORMAT_H
+
+#include <gst/audio/audio.h>
+
+G_BEGIN_DECLS
+
+/* The formats whose samples mean exactly what the library's code for them
+ * means, as a caps list for the pad templates and as text for people. */
+#define ADM_GST_FORMATS "{ S16LE, U8, S32LE, F32LE, S24LE }"
+#define ADM_GST_FORMATS_TEXT "S16LE, U8, S32LE, F32LE or S24LE"
+#define ADM_GST_CAPS GST_AUDIO_CAPS_MAKE(ADM_GST_FORMATS) ", layout = (string) interleaved"
+
+/* The library's format code of `format`, or ADM_FORMAT_INVALID. */
+gint32 adm_format_code(GstAudioFormat format);
+
+/* Interleaved raw audio as both elements see it. */
+typedef struct {
+    GstAudioFormat format;
+    const GstAudioFormatInfo *info;
+    gint32 code; /* the library's */
+    gint rate_hz;
+    gint channels;
+    gsize frame_bytes;
+} AdmRawLayout;
+
+/* The layout of fixed raw audio caps, read from the caps themselves:
+ * GstAudioInfo would want channel positions for more than two channels, and
+ * neither element needs them. FALSE when the caps lack a rate or channels,
+ * or hold a format without a library code. */
+gboolean adm_layout_from_caps(const GstCaps *caps, AdmRawLayout *layout);
+
+G_END_DECLS
+
+#endif

@@ -1,0 +1,125 @@
+// `admtool analyze --follow`: a log written while admtool reads it. Each
+// burst's delays must come out soon after the burst's last line, not at the
+// end, and the end (a signal, or the end of standard input) must give the
+// usual report and exit status.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "admtool_runner.h"
+#include "live_admtool.h"
+
+namespace admtool_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Short bursts keep the test brief; the period is what a burst may wait.
+constexpr int kPeriodMs = 300;
+constexpr int kBursts = 4;
+// Beyond the period: the 100 ms poll and a loaded machine.
+constexpr auto kSlack = std::chrono::milliseconds(700);
+
+std::string Line(const std::string &stage, int at_ms)
+{
+    const int ms = 36'000'000 + at_ms;
+    return fmt::format("2026-01-01 10:00:00.000 1 1 I D002562/VemoADM: CheckAudioData: find latency measurement "
+                       "signal in handle=13:{}, Time={:02}:{:02}:{:02}.{:03}+0.00\n",
+                       stage, ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000);
+}
+
+// Writes burst after burst, render then hal 35 ms later, as a pipeline
+// would, and says when each burst's last line went out.
+template <typename Write>
+std::vector<Clock::time_point> WriteBursts(Write &&write)
+{
+    std::vector<Clock::time_point> last_line;
+    for (int b = 0; b < kBursts; ++b) {
+        write(Line("render", b * kPeriodMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(35));
+        write(Line("hal", b * kPeriodMs + 35));
+        last_line.push_back(Clock::now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPeriodMs - 35));
+    }
+    return last_line;
+}
+
+TEST(AnalyzeFollow, PrintsEachBurstOfAGrowingFileSoonAfterItsLastLineAndReportsOnSigint)
+{
+    const std::string path = TempPath("growing.log");
+    std::ofstream(path, std::ios::trunc).close();
+    LiveAdmtool admtool({"analyze", "--follow", "--json", "--ref", "handle=13:render", path});
+    std::vector<Clock::time_point> printed;
+    std::vector<nlohmann::json> objects;
+    std::thread reader([&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (objects.size() < kBursts) {
+            const auto line = admtool.ReadLine(deadline);
+            if (!line) {
+                return;
+            }
+            printed.push_back(Clock::now());
+            objects.push_back(nlohmann::json::parse(*line, nullptr, false));
+        }
+    });
+    std::ofstream log(path, std::ios::app);
+    const auto last_line = WriteBursts([&](const std::string &line) { log << line << std::flush; });
+    reader.join();
+
+    ASSERT_EQ(objects.size(), size_t{kBursts});
+    for (size_t b = 0; b < objects.size(); ++b) {
+        SCOPED_TRACE("burst " + std::to_string(b + 1));
+        EXPECT_EQ(objects[b]["burst"], b + 1);
+        EXPECT_EQ(objects[b]["from"], "handle=13:render");
+        EXPECT_EQ(objects[b]["to"], "handle=13:hal");
+        EXPECT_EQ(objects[b]["delay_ms"], 35.0);
+        EXPECT_LT(printed[b] - last_line[b], std::chrono::milliseconds(kPeriodMs) + kSlack);
+    }
+    admtool.Signal(SIGINT);
+    const auto summary = admtool.ReadLine(Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(summary.has_value());
+    const auto report = nlohmann::json::parse(*summary, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << *summary;
+    EXPECT_EQ(report["pairs"][0]["count"], kBursts);
+    EXPECT_EQ(report["pairs"][0]["median_ms"], 35.0);
+    EXPECT_EQ(admtool.Wait(std::chrono::seconds(5)), 0);
+    std::remove(path.c_str());
+}
+
+TEST(AnalyzeFollow, ReadsStandardInputAsItArrivesAndJudgesTheBudgetsAtItsEnd)
+{
+    LiveAdmtool admtool({"analyze", "--follow", "--budget", "render->hal<=30ms"});
+    const auto last_line = WriteBursts([&](const std::string &line) { admtool.WriteInput(line); });
+    const auto header = admtool.ReadLine(Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(*header, fmt::format("{:>6}  {:<12}  {:<20}  {:<20}  {}", "burst", "at", "from", "to", "delay_ms"));
+    for (int b = 1; b <= kBursts; ++b) {
+        const auto row = admtool.ReadLine(last_line.back() + std::chrono::milliseconds(kPeriodMs) + kSlack);
+        ASSERT_TRUE(row.has_value()) << "burst " << b;
+        // Before the input ends: the rows come as the bursts do.
+        EXPECT_EQ(*row, fmt::format("{:>6}  {:<12}  {:<20}  {:<20}  {:>8}", b,
+                                    fmt::format("10:00:00.{:03}", (b - 1) * kPeriodMs), "handle=13:render",
+                                    "handle=13:hal", "35.000"));
+    }
+    admtool.CloseInput();
+    std::string report;
+    while (const auto line = admtool.ReadLine(Clock::now() + std::chrono::seconds(5))) {
+        report += *line + "\n";
+    }
+    EXPECT_NE(report.find("input: 8 lines, 8 detections"), std::string::npos) << report;
+    EXPECT_NE(report.find("handle=13:render->handle=13:hal<=30.000 ms: 35.000 ms, FAILED"), std::string::npos)
+        << report;
+    EXPECT_EQ(admtool.Wait(std::chrono::seconds(5)), 1);
+}
+
+} // namespace
+} // namespace admtool_test

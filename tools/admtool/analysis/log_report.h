@@ -1,0 +1,42 @@
+// `admtool analyze` as one function: logs in, report out. The command line
+// and the tests call it alike.
+#ifndef ADMTOOL_ANALYSIS_LOG_REPORT_H
+#define ADMTOOL_ANALYSIS_LOG_REPORT_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_report.h"
+#include "analysis/budget.h"
+#include "analysis/log_analysis.h"
+#include "log/stage_tag.h"
+#include "result.h"
+
+namespace admtool {
+
+struct AnalysisRequest {
+    std::optional<double> period_ms;   // none: inferred per stream
+    std::vector<StageTag> references;  // at most one per io handle
+    std::vector<Budget> budgets;
+    BudgetStatistic budget_statistic = BudgetStatistic::kMax;
+};
+
+// Reads the logs in order as one ("-": standard input) and reports them.
+Result<AnalysisReport> AnalyseLogs(const std::vector<std::string> &inputs, const AnalysisRequest &request);
+
+// The report of what `analysis` has read, after its Finish(). Fails on a
+// reference that no detection names (an input error) and on a budget whose
+// stages lie in several streams (a usage error).
+Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisRequest &request);
+
+// Why the report holds no delay at all, in words for the user; nullopt
+// when it holds one.
+std::optional<std::string> WhyNoDelay(const AnalysisReport &report);
+
+// The run's verdict: some delay measured and every budget met.
+bool Passed(const AnalysisReport &report);
+
+} // namespace admtool
+
+#endif

@@ -1,0 +1,165 @@
+#include "cli/analyze_follow.h"
+
+#include <signal.h>
+#include <time.h>
+
+#include <csignal>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "analysis/live_delays.h"
+#include "cli/print_results.h"
+#include "log/followed_input.h"
+#include "log/line_splitter.h"
+#include "output/live_output.h"
+
+namespace admtool {
+namespace {
+
+// How long one wait for input lasts: a burst is printed at most this much
+// later than its completion, and a signal is seen within it.
+constexpr int kWaitMs = 100;
+constexpr size_t kReadBytes = size_t{64} * 1024;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnStop(int /*signal*/) { g_stop = 1; }
+
+// SIGINT and SIGTERM end the run with its report. A second one ends it at
+// once, as it would any program. No SA_RESTART, so a wait returns early.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stop = 0;
+        struct sigaction stop {};
+        stop.sa_handler = OnStop;
+        stop.sa_flags = SA_RESETHAND;
+        sigemptyset(&stop.sa_mask);
+        sigaction(SIGINT, &stop, &previous_int_);
+        sigaction(SIGTERM, &stop, &previous_term_);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGINT, &previous_int_, nullptr);
+        sigaction(SIGTERM, &previous_term_, nullptr);
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+private:
+    struct sigaction previous_int_ {};
+    struct sigaction previous_term_ {};
+};
+
+double MonotonicMs()
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The log's own time now: its latest detection, moved on by the wall time
+// since that detection was read, so that a quiet input still lets a
+// period pass.
+class LogClock {
+public:
+    std::optional<double> Now(std::optional<double> latest_ms)
+    {
+        const double wall_ms = MonotonicMs();
+        if (latest_ms != latest_ms_) {
+            latest_ms_ = latest_ms;
+            read_at_ms_ = wall_ms;
+        }
+        return latest_ms_ ? std::optional<double>(*latest_ms_ + (wall_ms - read_at_ms_)) : std::nullopt;
+    }
+
+private:
+    std::optional<double> latest_ms_;
+    double read_at_ms_ = 0.0;
+};
+
+class LivePrinter {
+public:
+    LivePrinter(const std::vector<StageTag> &references, bool json) : delays_(references), json_(json) {}
+
+    Status Print(const std::vector<CompletedBurst> &completed)
+    {
+        std::string text;
+        for (const auto &burst : completed) {
+            for (const auto &delay : delays_.Of(burst)) {
+                if (!json_ && !header_printed_) {
+                    text += LiveTableHeader();
+                    header_printed_ = true;
+                }
+                text += json_ ? LiveJsonLine(delay) : LiveTableRow(delay);
+            }
+        }
+        return text.empty() ? Status(Done{}) : PrintResults(text);
+    }
+
+    // The report stands apart from the table's rows.
+    Status EndRows() { return header_printed_ ? PrintResults("\n") : Status(Done{}); }
+
+    std::vector<StageTag> References() const { return delays_.References(); }
+
+private:
+    LiveDelays delays_;
+    bool json_;
+    bool header_printed_ = false;
+};
+
+} // namespace
+
+Result<Outcome> FollowLog(const AnalyzeOptions &options)
+{
+    auto input = FollowedInput::Open(options.inputs.empty() ? "-" : options.inputs.front());
+    if (!input) {
+        return input.error();
+    }
+    FollowedInput &log = **input;
+    const StopSignals signals;
+    LogAnalysis analysis(GroupingOptions{options.request.period_ms, true, kFollowKeptBursts});
+    analysis.BeginInput(log.Name());
+    LineSplitter splitter;
+    LivePrinter printer(options.request.references, options.json);
+    LogClock clock;
+    std::vector<char> buffer(kReadBytes);
+    const auto read_line = [&analysis](std::string_view line) { analysis.ReadLine(line); };
+    while (g_stop == 0) {
+        size_t got = 0;
+        const FollowedInput::Event event = log.Next(buffer, got, kWaitMs);
+        if (const std::string note = log.TakeNote(); !note.empty()) {
+            fmt::print(stderr, "analyze: {}: {}\n", log.Name(), note);
+        }
+        if (event == FollowedInput::Event::kEnd) {
+            break;
+        }
+        splitter.Feed(buffer.data(), got, read_line);
+        const auto now_ms = clock.Now(analysis.Grouper().LatestMs());
+        if (Status printed = printer.Print(analysis.Grouper().TakeCompleted(now_ms)); !printed) {
+            return printed.error();
+        }
+    }
+    splitter.Finish(read_line);
+    analysis.CountCutLines(splitter.CutLines());
+    analysis.Finish();
+    if (Status printed = printer.Print(analysis.Grouper().TakeCompleted(std::numeric_limits<double>::infinity()));
+        !printed) {
+        return printed.error();
+    }
+    if (Status ended = printer.EndRows(); !ended) {
+        return ended.error();
+    }
+    // The report measures what the lines did, from the same references.
+    AnalysisRequest request = options.request;
+    request.references = printer.References();
+    const Result<AnalysisReport> report = ReportOf(analysis, request);
+    if (!report) {
+        return report.error();
+    }
+    return FinishAnalysis(*report, options, true);
+}
+
+} // namespace admtool

@@ -1,0 +1,19 @@
+// `admtool analyze --follow`: one log read as it is written, each burst's
+// delays printed as soon as the burst is complete, the usual report at the
+// end of the input or on SIGINT or SIGTERM.
+#ifndef ADMTOOL_CLI_ANALYZE_FOLLOW_H
+#define ADMTOOL_CLI_ANALYZE_FOLLOW_H
+
+#include "cli/analyze_command.h"
+
+namespace admtool {
+
+// Each stream keeps this many bursts for the report at the end; a run that
+// goes on longer reports the latest ones and says how many it dropped.
+constexpr size_t kFollowKeptBursts = 100'000;
+
+Result<Outcome> FollowLog(const AnalyzeOptions &options);
+
+} // namespace admtool
+
+#endif

@@ -1,0 +1,20 @@
+// Runs a drawing program (gnuplot, Graphviz's dot) with an argument vector,
+// never through a shell, and hands it its script on standard input.
+#ifndef ADMTOOL_OUTPUT_CHILD_PROCESS_H
+#define ADMTOOL_OUTPUT_CHILD_PROCESS_H
+
+#include <string>
+#include <vector>
+
+#include "result.h"
+
+namespace admtool {
+
+// `argv[0]` is looked up on PATH; `package` names the Debian package that
+// has it, for the error when it is missing. The program's own output and
+// messages are dropped: admtool's standard output holds the results.
+Status RunProgram(const std::vector<std::string> &argv, const std::string &input, const std::string &package);
+
+} // namespace admtool
+
+#endif
