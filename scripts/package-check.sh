@@ -261,7 +261,7 @@ if [ -f "$root/$lib/gstreamer-1.0/libgstadmprobe.so" ]; then
   rc=0
   (cd "$tmp" && GST_PLUGIN_PATH=$root/$lib/gstreamer-1.0 GST_REGISTRY=$tmp/gst-registry.bin ADMTOOL=$admtool \
     timeout 60 sh "$examples/gst-pipeline.sh" gst.log >gst.out 2>&1) || rc=$?
-  if [ "$rc" -ne 0 ] || ! grep -q 'handle=7:in  *handle=7:out' "$tmp/gst.out"; then
+  if [ "$rc" -ne 0 ] || ! grep -qE 'handle=7:in +handle=7:out +8 ' "$tmp/gst.out"; then
     fail "gst-pipeline.sh exits $rc without the in-to-out delay: $(cat "$tmp/gst.out")"
   fi
 else
