@@ -276,13 +276,13 @@ if [ -f "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" ]; then
 </usr/share/alsa/alsa.conf>
 pcm_type.admprobe { lib "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" }
 </$examples/asoundrc>
-pcm.adm_card.slave.pcm "null"
+pcm.delay_card.slave.pcm "null"
 EOF
   printf 'audio.latencymeas.debug=1\n' >"$tmp/alsa.properties"
   "$admtool" signal "$tmp/test.wav" --bursts 3 --period 300 >/dev/null 2>&1
   rc=0
   ALSA_CONFIG_PATH=$tmp/asound.conf ADM_PROPERTY_FILE=$tmp/alsa.properties ADM_LOG_FILE=$tmp/alsa.log \
-    timeout 60 aplay -q -D adm_app "$tmp/test.wav" >"$tmp/alsa.out" 2>&1 || rc=$?
+    timeout 60 aplay -q -D delay_app "$tmp/test.wav" >"$tmp/alsa.out" 2>&1 || rc=$?
   [ "$rc" -eq 0 ] || fail "aplay through the ALSA example exits $rc: $(cat "$tmp/alsa.out")"
   # The null device takes the audio faster than real time, so the check is
   # that both probes found every burst rather than the delay between them.
