@@ -5,13 +5,11 @@
 #   job, so those scripts are dropped;
 # - its -dbgsym packages list their files in md5sums by their paths in the
 #   staging folder, mark the debug files executable and hold no licence or
-#   changelog; they get their own md5sums, plain file modes, compressed
-#   debug sections and, as debhelper makes them, their doc folder as a link
-#   to that of the package they belong to and depend on (a debug package
-#   holds only debug files).
+#   changelog; they get their own md5sums, plain file modes and, as
+#   debhelper makes them, their doc folder as a link to that of the package
+#   they belong to and depend on (a debug package holds only debug files).
 # A package that needs none of this is left as cpack made it.
 find_program(dpkg_deb dpkg-deb REQUIRED)
-find_program(objcopy objcopy REQUIRED)
 
 # True when SCRIPT does nothing but run ldconfig.
 function(vemo_only_ldconfig script out)
@@ -57,11 +55,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(STRINGS ${root}/DEBIAN/control debug_symbols REGEX "^Auto-Built-Package: debug-symbols$")
   if(debug_symbols)
     file(GLOB_RECURSE debug_files ${root}/usr/lib/debug/*.debug)
-    foreach(debug_file IN LISTS debug_files)
-      # Compressed debug sections, as Debian's own -dbgsym packages have.
-      execute_process(COMMAND ${objcopy} --compress-debug-sections ${debug_file} COMMAND_ERROR_IS_FATAL ANY)
-      file(CHMOD ${debug_file} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-    endforeach()
+    # Left as they are otherwise: the binaries' debug links hold each file's
+    # checksum.
+    if(debug_files)
+      file(CHMOD ${debug_files} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
     string(REGEX REPLACE "-dbgsym$" "" owner ${name})
     file(MAKE_DIRECTORY ${root}/usr/share/doc)
     file(CREATE_LINK ${owner} ${root}/usr/share/doc/${name} SYMBOLIC)

@@ -6,7 +6,7 @@
 #   control fields (dpkg-deb -I); lintian on every one, failing on any
 #   error;
 # - unpacked into a throwaway root (dpkg -x): where the libraries land and
-#   their run paths, admtool loading the unpacked libraries and nothing
+#   their run paths, each binary's debug file by build ID, admtool loading the unpacked libraries and nothing
 #   else, vemoadm.pc's paths, the dependencies the symbols file gives a
 #   program built against the library, the manual page (every subcommand
 #   and option of the tool) and the bash completion (sourced in bash);
@@ -138,6 +138,16 @@ root=$tmp/root
 for deb in "$tmp"/out/*.deb; do
   dpkg -x "$deb" "$root"
 done
+# Each binary's debug file, found by its build ID as debuggers look for it.
+for ddeb in "$tmp"/out/*.ddeb; do
+  dpkg -x "$ddeb" "$tmp/debug-root"
+done
+while IFS= read -r elf; do
+  id=$(readelf -n "$elf" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
+  if [ -z "$id" ] || [ ! -f "$tmp/debug-root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ]; then
+    fail "${elf#"$root"/} (build ID '$id') has no debug file in the -dbgsym packages"
+  fi
+done < <(find "$root" -type f \( -name '*.so' -o -path '*/bin/*' \))
 soname=$(readelf -d "$root/$lib/libVemoADM.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = libVemoADM.so ] || fail "packaged SONAME is '$soname', not libVemoADM.so"
 # Only libVemoADM.so in the loader's folders; the stand-ins in the private
