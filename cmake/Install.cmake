@@ -1,20 +1,50 @@
-# What `cmake --install` puts in place, in four components, one Debian
-# package each (cmake/Packaging.cmake):
-#   library   libVemoADM.so
-#   dev       the public headers, the CMake package and vemoadm.pc
-#   standins  the host stand-ins for the device's platform libraries
-#   tools     admtool
-# Installed binaries find the libraries beside them through $ORIGIN, so an
-# install under any prefix runs without LD_LIBRARY_PATH and nothing points
-# into the build tree.
+# What `cmake --install` puts in place, in components, one Debian package
+# each (packaging/packages.cmake, cmake/Packaging.cmake):
+#   library   libVemoADM.so, in the library folder
+#   dev       the public headers, the CMake package, vemoadm.pc, an example
+#   standins  the host stand-ins, in a private folder below the library's
+#   tools     admtool, its manual page, bash completion and examples
+# and those the host plugins' folders add (gstreamer, alsa). Every
+# component gets its licence and changelog in share/doc/<package>.
+#
+# Installed binaries find the libraries they need through run paths
+# relative to themselves ($ORIGIN), so an install under any prefix runs
+# without LD_LIBRARY_PATH and nothing points into the build tree.
 include(CMakePackageConfigHelpers)
 
+# Records a component's package (the rows of packaging/packages.cmake) in
+# global properties: VEMO_ADM_PACKAGE_<component>_<field>.
+function(vemo_debian_package component)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "NAME;SECTION;SYNOPSIS;DESCRIPTION" "DEPENDS;RECOMMENDS")
+  set_property(GLOBAL APPEND PROPERTY VEMO_ADM_PACKAGED_COMPONENTS ${component})
+  foreach(field IN ITEMS NAME SECTION SYNOPSIS DESCRIPTION DEPENDS RECOMMENDS)
+    set_property(GLOBAL PROPERTY VEMO_ADM_PACKAGE_${component}_${field} "${arg_${field}}")
+  endforeach()
+endfunction()
+include(${PROJECT_SOURCE_DIR}/packaging/packages.cmake)
+
+# The doc folder of COMPONENT's package.
+function(vemo_package_doc_dir component out)
+  get_property(name GLOBAL PROPERTY VEMO_ADM_PACKAGE_${component}_NAME)
+  set(${out} ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} PARENT_SCOPE)
+endfunction()
+
 set(VEMO_ADM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VemoADM)
+# A folder of this project's own below the library folder, where no other
+# package's libraries of the same generic names can clash with them.
+set(VEMO_ADM_STANDINS_DIR ${CMAKE_INSTALL_LIBDIR}/vemoadm)
+set(vemo_generated ${PROJECT_BINARY_DIR}/packaging)
 
-# The library and the stand-ins share the library folder.
-set_target_properties(VemoADM PROPERTIES INSTALL_RPATH "$ORIGIN")
+# --- library
+file(RELATIVE_PATH vemo_lib_to_standins /${CMAKE_INSTALL_LIBDIR} /${VEMO_ADM_STANDINS_DIR})
+set_target_properties(VemoADM PROPERTIES INSTALL_RPATH "$ORIGIN/${vemo_lib_to_standins}")
 install(TARGETS VemoADM LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library)
+# Debian's tools expect a versioned SONAME; this one is exactly libVemoADM.so
+# by design, and the override says so.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/libvemoadm.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME libvemoadm COMPONENT library)
 
+# --- dev
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/vemoadm ${PROJECT_BINARY_DIR}/include/vemoadm
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev
   FILES_MATCHING PATTERN "*.h")
@@ -31,22 +61,66 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VemoADMConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/VemoADMConfig.cmake ${PROJECT_BINARY_DIR}/VemoADMConfigVersion.cmake
   DESTINATION ${VEMO_ADM_CMAKE_DIR} COMPONENT dev)
 
-# vemoadm.pc finds its prefix from its own folder, so the installed tree can
-# be moved.
-file(RELATIVE_PATH VEMO_ADM_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-string(REGEX REPLACE "/$" "" VEMO_ADM_PC_TO_PREFIX "${VEMO_ADM_PC_TO_PREFIX}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/vemoadm.pc.in ${PROJECT_BINARY_DIR}/vemoadm.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/vemoadm.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+# vemoadm.pc names the prefix it is installed under, so that pkg-config
+# prints plain paths; `cmake --install --prefix` and cpack choose that
+# prefix only when installing, so the file is written then.
+foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(vemo_pc_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(vemo_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+install(CODE "
+  set(VEMO_ADM_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(VEMO_ADM_PC_LIBDIR [[${vemo_pc_LIBDIR}]])
+  set(VEMO_ADM_PC_INCLUDEDIR [[${vemo_pc_INCLUDEDIR}]])
+  set(VEMO_ADM_PC_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
+  set(VEMO_ADM_PC_VERSION [[${PROJECT_VERSION}]])
+  configure_file([[${CMAKE_CURRENT_LIST_DIR}/vemoadm.pc.in]] [[${vemo_generated}/vemoadm.pc]] @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\"
+    TYPE FILE FILES [[${vemo_generated}/vemoadm.pc]])
+" COMPONENT dev)
 
+vemo_package_doc_dir(dev vemo_dev_doc)
+install(FILES ${PROJECT_SOURCE_DIR}/tests/consumer/adm_example.c DESTINATION ${vemo_dev_doc}/examples COMPONENT dev)
+
+# --- standins
 # Stand-ins, not the device's libraries: on the device the platform supplies
 # libraries of these names and this component stays uninstalled.
 install(TARGETS hilog property boundedprint VemoAudioUtils
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT standins)
-install(FILES ${PROJECT_SOURCE_DIR}/platform/README.md
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vemoadm-host-standins COMPONENT standins)
+  LIBRARY DESTINATION ${VEMO_ADM_STANDINS_DIR} COMPONENT standins)
+vemo_package_doc_dir(standins vemo_standins_doc)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/README.md DESTINATION ${vemo_standins_doc} COMPONENT standins)
 
+# --- tools
 if(TARGET admtool)
+  # admtool links two stand-ins itself, beside the library.
   file(RELATIVE_PATH vemo_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-  set_target_properties(admtool PROPERTIES INSTALL_RPATH "$ORIGIN/${vemo_bin_to_lib}")
+  file(RELATIVE_PATH vemo_bin_to_standins /${CMAKE_INSTALL_BINDIR} /${VEMO_ADM_STANDINS_DIR})
+  set_target_properties(admtool PROPERTIES INSTALL_RPATH "$ORIGIN/${vemo_bin_to_lib}:$ORIGIN/${vemo_bin_to_standins}")
   install(TARGETS admtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  include(${PROJECT_SOURCE_DIR}/packaging/admtool-docs.cmake)
 endif()
+
+# --- every component: licence and changelog, as Debian wants them
+find_program(VEMO_ADM_GZIP gzip REQUIRED)
+mark_as_advanced(VEMO_ADM_GZIP)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_SOURCE_DIR}/packaging/changelog)
+include(${PROJECT_SOURCE_DIR}/packaging/copyright.cmake)
+vemo_write_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/copyright.in ${vemo_generated}/copyright)
+# -n: no name or time stamp, so the same changelog compresses the same.
+execute_process(COMMAND ${VEMO_ADM_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog
+  OUTPUT_FILE ${vemo_generated}/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
+
+get_cmake_property(vemo_installed_components COMPONENTS)
+get_property(vemo_packaged_components GLOBAL PROPERTY VEMO_ADM_PACKAGED_COMPONENTS)
+foreach(component IN LISTS vemo_installed_components)
+  if(NOT component IN_LIST vemo_packaged_components)
+    message(FATAL_ERROR "install component '${component}' has no package in packaging/packages.cmake")
+  endif()
+  vemo_package_doc_dir(${component} vemo_doc)
+  install(FILES ${vemo_generated}/copyright ${vemo_generated}/changelog.Debian.gz
+    DESTINATION ${vemo_doc} COMPONENT ${component})
+endforeach()

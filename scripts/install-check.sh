@@ -3,9 +3,12 @@
 # consumer does: the README's C example through pkg-config, a C++ program
 # through find_package, and the same C++ program with the source tree as a
 # subdirectory. Each must log the enable line, exactly one detection line
-# of its stream and the disable line. Also checks what was installed:
-# SONAME, run paths, nothing pointing into the build tree, the version
-# everywhere, and which versions find_package accepts.
+# of its stream and the disable line. Also checks what was installed: the
+# layout (the multiarch library folder with libVemoADM.so alone in it, the
+# stand-ins in their private folder, the manual page, completion, examples,
+# licence and changelog), SONAME, run paths, nothing pointing into the
+# build tree, plain paths from pkg-config, the version everywhere, and
+# which versions find_package accepts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -21,12 +24,28 @@ libdir=$(dirname "$(find "$prefix" -name libVemoADM.so)")
 
 # --- what was installed
 for f in include/vemoadm/vemo_adm.h include/vemoadm/audio_delay_measurement.h include/vemoadm/adm_pool.h \
-  include/vemoadm/vemo_adm_version.h bin/admtool; do
+  include/vemoadm/vemo_adm_version.h bin/admtool share/man/man1/admtool.1.gz \
+  share/bash-completion/completions/admtool share/doc/vemoadm-tools/examples/budget-check.sh; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
-for f in libVemoADM.so libhilog.so libproperty.z.so libboundedprint.so libVemoAudioUtils.so \
-  pkgconfig/vemoadm.pc cmake/VemoADM/VemoADMConfig.cmake cmake/VemoADM/VemoADMConfigVersion.cmake; do
+for f in libVemoADM.so vemoadm/libhilog.so vemoadm/libproperty.z.so vemoadm/libboundedprint.so \
+  vemoadm/libVemoAudioUtils.so pkgconfig/vemoadm.pc cmake/VemoADM/VemoADMConfig.cmake \
+  cmake/VemoADM/VemoADMConfigVersion.cmake; do
   [ -f "$libdir/$f" ] || fail "${libdir#"$prefix"/}/$f not installed"
+done
+# The library folder is the multiarch one where the system has one, and
+# holds no library but libVemoADM.so: the stand-ins' generic names stay in
+# their own folder.
+multiarch=$(cc -print-multiarch 2>/dev/null || true)
+[ -z "$multiarch" ] || [ "$libdir" = "$prefix/lib/$multiarch" ] ||
+  fail "library folder is ${libdir#"$prefix"/}, not lib/$multiarch"
+global=$(find "$prefix" -name '*.so*' ! -path '*/vemoadm/*' ! -path '*/gstreamer-1.0/*' ! -path '*/alsa-lib/*' -printf '%P\n' | sort | tr '\n' ' ')
+[ "$global" = "${libdir#"$prefix"/}/libVemoADM.so " ] || fail "shared objects outside the private folders: $global"
+# Every component carries its licence and changelog.
+for doc in "$prefix"/share/doc/*/; do
+  for f in copyright changelog.Debian.gz; do
+    [ -f "$doc$f" ] || fail "${doc#"$prefix"/}$f not installed"
+  done
 done
 [ -L "$libdir/libVemoADM.so" ] && fail "libVemoADM.so is a symbolic link, hosts load the file by that name"
 soname=$(readelf -d "$libdir/libVemoADM.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
@@ -82,6 +101,9 @@ readme_example=$(sed -n '/^```c$/,/^```$/p' README.md | sed '1d;$d')
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 pc_version=$(pkg-config --modversion vemoadm)
 [ "$pc_version" = "$version" ] || fail "vemoadm.pc says $pc_version, project $version"
+# Plain paths under the prefix the install was made to, no "..".
+pc_flags=$(pkg-config --cflags --libs vemoadm | sed 's/ *$//')
+[ "$pc_flags" = "-I$prefix/include -L$libdir -lVemoADM" ] || fail "vemoadm.pc gives '$pc_flags'"
 # shellcheck disable=SC2046 # pkg-config prints one flag per word
 "${CC:-cc}" -std=c11 -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags vemoadm) \
   tests/consumer/adm_example.c -o "$tmp/adm_example" $(pkg-config --libs vemoadm) \
@@ -100,7 +122,7 @@ cmake --build "$tmp/sub" >/dev/null
 check_run cpp_subdirectory 'handle=21:hal' '3\.33' "$tmp/sub/adm_consumer"
 grep -qx "header $version package $version tag handle=21:hal" "$tmp/cpp_subdirectory.out" ||
   fail "subdirectory consumer printed '$(cat "$tmp/cpp_subdirectory.out")', want versions $version"
-extra_targets=$(ninja -C "$tmp/sub" -t targets all | grep -oE '^[^:]*(admtool|adm_bench|_test|_replay)[^:/]*:' || true)
+extra_targets=$(ninja -C "$tmp/sub" -t targets all | grep -oE '^[^:]*(admtool|adm_bench|_test|_replay):' || true)
 [ -z "$extra_targets" ] || fail "as a subdirectory it builds tests, tools or benchmarks: $extra_targets"
 
 # --- versions find_package accepts: the same major.minor, patch at most ours

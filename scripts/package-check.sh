@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # Makes the Debian packages of the release build (cpack -G DEB) and checks
-# them: each package's exact files (dpkg-deb -c), its control fields
-# (dpkg-deb -I: name, version, architecture, section, dependencies), the
-# library's SONAME and run paths, then unpacks them all into a throwaway
-# root (dpkg -x) and runs the unpacked admtool from there, which must load
-# the unpacked libraries and nothing else.
+# them as Debian and a user see them:
+# - the packages made: one per install component of the build, each with a
+#   -dbgsym package when it holds binaries; their files (dpkg-deb -c) and
+#   control fields (dpkg-deb -I); lintian on every one, failing on any
+#   error;
+# - unpacked into a throwaway root (dpkg -x): where the libraries land and
+#   their run paths, each binary's debug file by build ID, admtool loading the unpacked libraries and nothing
+#   else, vemoadm.pc's paths, the dependencies the symbols file gives a
+#   program built against the library, the manual page (every subcommand
+#   and option of the tool) and the bash completion (sourced in bash);
+# - the examples: the budget script against a log of admtool simulate
+#   --clock virtual and, where their plugins are packaged, the GStreamer
+#   pipeline and the ALSA configuration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CHECK_NAME=package-check
 source scripts/release-check-common.sh
-deb_version=$version-1
 arch=$(dpkg --print-architecture)
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+lib=usr/lib/$triplet
+changelog_version=$(dpkg-parsechangelog -l packaging/changelog -SVersion)
+deb_version=$version-${changelog_version##*-}
+[ "$changelog_version" = "$deb_version" ] ||
+  fail "packaging/changelog's latest entry is $changelog_version, the project is at $version"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -19,36 +32,56 @@ trap 'rm -rf "$tmp"' EXIT
   exit 1
 }
 
-# Package, section, the files it holds, and what it must depend on
-# (space-separated; a dependency on a sibling package is at this version).
+# Component, package, section, files ("=" the package holds exactly these
+# beside its doc folder's copyright and changelog, "+" at least these),
+# sibling dependencies (at this version) and Debian packages it must
+# depend on and recommend.
+doc=usr/share/doc
 packages=(
-  "libvemoadm|libs|usr/lib/libVemoADM.so|vemoadm-host-standins (= $deb_version)|libc6 libstdc++6"
-  "libvemoadm-dev|libdevel|usr/include/vemoadm/adm_pool.h usr/include/vemoadm/adm_pool_lock.h usr/include/vemoadm/adm_reader_slots.h usr/include/vemoadm/adm_thread_annotations.h usr/include/vemoadm/audio_delay_measurement.h usr/include/vemoadm/vemo_adm.h usr/include/vemoadm/vemo_adm_version.h usr/lib/cmake/VemoADM/VemoADMConfig.cmake usr/lib/cmake/VemoADM/VemoADMConfigVersion.cmake usr/lib/pkgconfig/vemoadm.pc|libvemoadm (= $deb_version)|"
-  "vemoadm-host-standins|libs|usr/lib/libVemoAudioUtils.so usr/lib/libboundedprint.so usr/lib/libhilog.so usr/lib/libproperty.z.so usr/share/doc/vemoadm-host-standins/README.md||libc6 libstdc++6"
-  "vemoadm-tools|sound|usr/bin/admtool|libvemoadm (= $deb_version), vemoadm-host-standins (= $deb_version)|libc6 libstdc++6 libsndfile1 libsamplerate0 libfmt9"
+  "library|libvemoadm|libs|= $lib/libVemoADM.so usr/share/lintian/overrides/libvemoadm|vemoadm-host-standins (= $deb_version)|libc6 libstdc++6|"
+  "dev|libvemoadm-dev|libdevel|= usr/include/vemoadm/adm_pool.h usr/include/vemoadm/adm_pool_lock.h usr/include/vemoadm/adm_reader_slots.h usr/include/vemoadm/adm_thread_annotations.h usr/include/vemoadm/audio_delay_measurement.h usr/include/vemoadm/vemo_adm.h usr/include/vemoadm/vemo_adm_version.h $lib/cmake/VemoADM/VemoADMConfig.cmake $lib/cmake/VemoADM/VemoADMConfigVersion.cmake $lib/pkgconfig/vemoadm.pc $doc/libvemoadm-dev/examples/adm_example.c|libvemoadm (= $deb_version)||"
+  "standins|vemoadm-host-standins|libs|= $lib/vemoadm/libVemoAudioUtils.so $lib/vemoadm/libboundedprint.so $lib/vemoadm/libhilog.so $lib/vemoadm/libproperty.z.so $doc/vemoadm-host-standins/README.md||libc6 libstdc++6|"
+  "tools|vemoadm-tools|sound|= usr/bin/admtool usr/share/man/man1/admtool.1.gz usr/share/bash-completion/completions/admtool $doc/vemoadm-tools/examples/asoundrc $doc/vemoadm-tools/examples/budget-check.sh $doc/vemoadm-tools/examples/gitlab-ci.yml $doc/vemoadm-tools/examples/gst-pipeline.sh|libvemoadm (= $deb_version), vemoadm-host-standins (= $deb_version)|libc6 libstdc++6 libsndfile1 libsamplerate0 libfmt9|gnuplot-nox graphviz"
+  "gstreamer|gstreamer1.0-vemoadm|libs|+ $lib/gstreamer-1.0/libgstadmprobe.so|libvemoadm (= $deb_version)|libc6 libgstreamer1.0-0|"
+  "alsa|libasound2-plugin-vemoadm|libs|+ $lib/alsa-lib/libasound_module_pcm_admprobe.so|libvemoadm (= $deb_version)|libc6 libasound2|"
 )
+siblings_all=$(for row in "${packages[@]}"; do IFS='|' read -r _ name _ <<<"$row" && echo "$name"; done)
+
+# The components this build installs, as cpack was told.
+components=$(sed -n 's/^set(CPACK_COMPONENTS_ALL "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" | tr ';' ' ')
+for component in $components; do
+  grep -q "^$component|" <(printf '%s\n' "${packages[@]}") || fail "component $component has no row here"
+done
 
 # depends_on FIELD PACKAGE: FIELD lists PACKAGE, with or without a version.
 depends_on() {
   tr ',' '\n' <<<"$1" | sed 's/^ *//; s/ *(.*//' | grep -qx "$2"
 }
+# The lines of $1 as one line of words, for messages.
+words() {
+  tr '\n' ' ' <<<"$1" | sed 's/ *$//'
+}
+listing() {
+  dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort
+}
 
-made=$(cd "$tmp/out" && ls -- *.deb | sort | tr '\n' ' ')
 want=""
 for row in "${packages[@]}"; do
-  want+="${row%%|*}_${deb_version}_$arch.deb "
-done
-want=$(tr ' ' '\n' <<<"$want" | sed '/^$/d' | sort | tr '\n' ' ')
-[ "$made" = "$want" ] || fail "cpack made '$made', want '$want'"
-
-for row in "${packages[@]}"; do
-  IFS='|' read -r name section files siblings external <<<"$row"
+  IFS='|' read -r component name section files siblings external recommends <<<"$row"
+  [[ " $components " == *" $component "* ]] || continue
   deb=$tmp/out/${name}_${deb_version}_$arch.deb
+  want+="$(basename "$deb") "
   [ -f "$deb" ] || continue
 
-  listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort | tr '\n' ' ')
-  wanted=$(tr ' ' '\n' <<<"$files" | sort | tr '\n' ' ')
-  [ "$listed" = "$wanted" ] || fail "$name holds '$listed', want '$wanted'"
+  read -r mode files <<<"$files"
+  listed=$(listing "$deb")
+  wanted=$(tr ' ' '\n' <<<"$files $doc/$name/copyright $doc/$name/changelog.Debian.gz" | sort)
+  if [ "$mode" = "=" ]; then
+    [ "$listed" = "$wanted" ] || fail "$name holds '$(words "$listed")', want '$(words "$wanted")'"
+  else
+    missing=$(comm -13 <(echo "$listed") <(echo "$wanted"))
+    [ -z "$missing" ] || fail "$name lacks $(words "$missing")"
+  fi
 
   dpkg-deb -I "$deb" >"$tmp/$name.info"
   field() { sed -n "s/^ $1: //p" "$tmp/$name.info"; }
@@ -66,47 +99,209 @@ for row in "${packages[@]}"; do
     depends_on "$depends" "$dep" || fail "$name: Depends '$depends' lacks $dep"
   done
   # Nothing else of this project: a package depends on exactly its siblings.
-  for other in libvemoadm libvemoadm-dev vemoadm-host-standins vemoadm-tools; do
+  for other in $siblings_all; do
     if depends_on "$depends" "$other" && ! grep -qF "$other (" <<<"$siblings"; then
       fail "$name depends on $other"
     fi
   done
+  for dep in $recommends; do
+    depends_on "$(field Recommends)" "$dep" || fail "$name: Recommends '$(field Recommends)' lacks $dep"
+  done
+
+  # Binaries come stripped, their debug information in <name>-dbgsym, whose
+  # doc folder is the package's own.
+  if grep -q ELF <(cd "$tmp" && dpkg-deb -x "$deb" "x-$name" && find "x-$name" -type f -exec file {} +); then
+    dbgsym=$tmp/out/${name}-dbgsym_${deb_version}_$arch.ddeb
+    want+="$(basename "$dbgsym") "
+    if [ -f "$dbgsym" ]; then
+      dpkg-deb -c "$dbgsym" | grep -qE "\./$doc/$name-dbgsym -> $name\$" ||
+        fail "$name-dbgsym: no doc link to $name"
+      extra=$(listing "$dbgsym" | grep -vxE "usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug|$doc/$name-dbgsym" || true)
+      [ -z "$extra" ] || fail "$name-dbgsym holds more than debug files: $(words "$extra")"
+    fi
+  fi
 done
+made=$(find "$tmp/out" -maxdepth 1 -name '*.*deb' -printf '%f\n' | sort | tr '\n' ' ')
+want=$(tr ' ' '\n' <<<"$want" | sed '/^$/d' | sort | tr '\n' ' ')
+[ "$made" = "$want" ] || fail "cpack made '$made', want '$want'"
+
+# --- lintian: no error. Its other tags are printed for whoever reads the log.
+lintian_rc=0
+lintian --tag-display-limit 0 "$tmp"/out/*.deb "$tmp"/out/*.ddeb >"$tmp/lintian.log" 2>&1 || lintian_rc=$?
+grep -v '^running with root privileges' "$tmp/lintian.log" >&2 || true
+# Exit status 1 is tags of error severity, more is lintian failing to run.
+[ "$lintian_rc" -le 1 ] || fail "lintian could not check the packages (exit status $lintian_rc)"
+grep -q '^E: ' "$tmp/lintian.log" && fail "lintian reports errors (above)"
 
 # --- unpacked into a throwaway root
 root=$tmp/root
 for deb in "$tmp"/out/*.deb; do
   dpkg -x "$deb" "$root"
 done
-lib=$root/usr/lib/libVemoADM.so
-soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[ "$soname" = libVemoADM.so ] || fail "packaged SONAME is '$soname', not libVemoADM.so"
-for elf in "$lib" "$root/usr/bin/admtool"; do
-  runpath=$(readelf -d "$elf" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
-  case $runpath in
-    '$ORIGIN' | '$ORIGIN/../lib') ;;
-    *) fail "${elf#"$root"/} has run path '$runpath'" ;;
-  esac
+# Each binary's debug file, found by its build ID as debuggers look for it.
+for ddeb in "$tmp"/out/*.ddeb; do
+  dpkg -x "$ddeb" "$tmp/debug-root"
 done
-pc_includedir=$(PKG_CONFIG_PATH=$root/usr/lib/pkgconfig pkg-config --variable=includedir vemoadm)
-[ "$(realpath "$pc_includedir")" = "$root/usr/include" ] ||
-  fail "unpacked vemoadm.pc gives include folder $pc_includedir"
+while IFS= read -r elf; do
+  id=$(readelf -n "$elf" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
+  if [ -z "$id" ] || [ ! -f "$tmp/debug-root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ]; then
+    fail "${elf#"$root"/} (build ID '$id') has no debug file in the -dbgsym packages"
+  fi
+done < <(find "$root" -type f \( -name '*.so' -o -path '*/bin/*' \))
+soname=$(readelf -d "$root/$lib/libVemoADM.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libVemoADM.so ] || fail "packaged SONAME is '$soname', not libVemoADM.so"
+# Only libVemoADM.so in the loader's folders; the stand-ins in the private
+# one, the plugins in their hosts' folders.
+global=$(cd "$root" && find . -name '*.so*' ! -path "./$lib/vemoadm/*" ! -path "./$lib/gstreamer-1.0/*" \
+  ! -path "./$lib/alsa-lib/*" -printf '%P\n')
+[ "$global" = "$lib/libVemoADM.so" ] || fail "shared objects outside the private folders: $(words "$global")"
+while IFS='|' read -r elf want_runpath; do
+  [ -f "$root/$elf" ] || continue
+  runpath=$(readelf -d "$root/$elf" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+  [ "$runpath" = "$want_runpath" ] || fail "$elf has run path '$runpath', want '$want_runpath'"
+done <<EOF
+$lib/libVemoADM.so|\$ORIGIN/vemoadm
+usr/bin/admtool|\$ORIGIN/../lib/$triplet:\$ORIGIN/../lib/$triplet/vemoadm
+$lib/gstreamer-1.0/libgstadmprobe.so|\$ORIGIN/..
+$lib/alsa-lib/libasound_module_pcm_admprobe.so|\$ORIGIN/..
+EOF
 
 # Every library of this project that admtool loads comes from the root.
+env -u LD_LIBRARY_PATH ldd "$root/usr/bin/admtool" >"$tmp/ldd"
 while read -r soname path; do
   case $path in
     "$root"/*) ;;
     *) fail "unpacked admtool loads $soname from '$path'" ;;
   esac
-done < <(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/admtool" |
-  awk '$1 ~ /^lib(VemoADM|hilog|property\.z|boundedprint|VemoAudioUtils)\.so$/ { print $1, ($3 == "not" ? "nowhere" : $3) }')
-[ "$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/admtool" | grep -c 'libVemoADM.so\|libhilog.so')" -eq 2 ] ||
+done < <(awk '$1 ~ /^lib(VemoADM|hilog|property\.z|boundedprint|VemoAudioUtils)\.so$/ { print $1, ($3 == "not" ? "nowhere" : $3) }' "$tmp/ldd")
+[ "$(grep -c 'libVemoADM.so\|libhilog.so' "$tmp/ldd")" -eq 2 ] ||
   fail "unpacked admtool does not load libVemoADM.so and libhilog.so"
-
-if out=$(env -u LD_LIBRARY_PATH "$root/usr/bin/admtool" --version 2>&1); then
+admtool=$root/usr/bin/admtool
+if out=$(env -u LD_LIBRARY_PATH "$admtool" --version 2>&1); then
   grep -qF "$version" <<<"$out" || fail "admtool --version printed '$out', want $version"
 else
   fail "unpacked admtool --version failed: $out"
+fi
+
+# vemoadm.pc names the installed paths themselves.
+for row in "includedir /usr/include" "libdir /$lib"; do
+  read -r variable expect <<<"$row"
+  got=$(PKG_CONFIG_PATH=$root/$lib/pkgconfig pkg-config --variable="$variable" vemoadm)
+  [ "$got" = "$expect" ] || fail "unpacked vemoadm.pc gives $variable $got, want $expect"
+done
+
+# A package of a program built against the library depends on this minor
+# release, as the symbols file says.
+mkdir -p "$tmp/consumer/debian" "$tmp/symbols-root/DEBIAN"
+: >"$tmp/consumer/debian/control"
+cp -a "$root/usr" "$tmp/symbols-root/"
+dpkg-deb --ctrl-tarfile "$tmp/out/libvemoadm_${deb_version}_$arch.deb" | tar -xO ./symbols >"$tmp/symbols-root/DEBIAN/symbols"
+"${CC:-cc}" -I"$root/usr/include" tests/consumer/adm_example.c -o "$tmp/consumer/adm_example" \
+  -L"$tmp/symbols-root/$lib" -lVemoADM
+IFS=. read -r major minor _ <<<"$version"
+shlibdeps=$(cd "$tmp/consumer" && dpkg-shlibdeps -O -l"$tmp/symbols-root/$lib" adm_example 2>/dev/null)
+grep -qF "libvemoadm (>= $version), libvemoadm (<< $major.$((minor + 1))~)" <<<"$shlibdeps" ||
+  fail "a program linked to the library gets '$shlibdeps'"
+
+# --- admtool's manual page: renders without a warning and holds a section
+# per subcommand with each of its options.
+man_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -l "$root/usr/share/man/man1/admtool.1.gz" 2>"$tmp/man.err")
+grep -v 'cannot adjust line' "$tmp/man.err" >&2 && fail "admtool.1 renders with warnings (above)"
+subcommands=$("$admtool" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
+for sub in $subcommands; do
+  section=$(sed -n "/^ADMTOOL ${sub^^}\$/,/^[A-Z]/p" <<<"$man_text")
+  [ -n "$section" ] || fail "admtool.1 has no section ADMTOOL ${sub^^}"
+  for option in $("$admtool" "$sub" --help | grep -oE '^ {2,6}(-[a-z],)?--[a-z][a-z0-9-]*' | sed 's/.*--/--/'); do
+    grep -qF -- "$option" <<<"$section" || fail "admtool.1's section ADMTOOL ${sub^^} lacks $option"
+  done
+done
+
+# --- bash completion: LINE completes to exactly these words, in a folder
+# holding a.log, b.png, c.svg, d.txt. A trailing space asks for the next word.
+mkdir "$tmp/files" && touch "$tmp/files/a.log" "$tmp/files/b.png" "$tmp/files/c.svg" "$tmp/files/d.txt"
+completion_cases=(
+  "admtool |analyze scan signal simulate"
+  "admtool an|analyze"
+  "admtool --v|--version"
+  "admtool analyze --budget|--budget --budget-stat"
+  "admtool analyze --budget-stat m|max mean median"
+  "admtool analyze --plot |b.png c.svg"
+  "admtool analyze |a.log b.png c.svg d.txt"
+  "admtool simulate --clock |real virtual"
+  "admtool simulate --clock=v|virtual"
+  "admtool simulate --rate |"
+  "admtool signal --shape t|tone"
+  "admtool nosuch --|"
+)
+for case in "${completion_cases[@]}"; do
+  line=${case%%|*} expect=${case#*|}
+  got=$(cd "$tmp/files" && bash --norc --noprofile -c '
+    source /usr/share/bash-completion/bash_completion
+    source "$1"
+    COMP_LINE=$2 COMP_POINT=${#2}
+    read -ra COMP_WORDS <<<"$COMP_LINE"
+    [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    _comp_admtool admtool "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/admtool" "$line" |
+    sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "$expect" ] || fail "completing '$line' gives '$got', want '$expect'"
+done
+
+# --- the examples, run from the root
+examples=$root/$doc/vemoadm-tools/examples
+"$admtool" simulate --clock virtual --bursts 20 --log "$tmp/sim.log" \
+  --stream '13:render=0ms,mixer=20ms,hal=35ms' >/dev/null 2>&1 || fail "admtool simulate for the budget example failed"
+budget_cases=(
+  "0|handle=13:render->handle=13:hal<=40ms"
+  "0|handle=13:render->handle=13:mixer<=25ms|handle=13:render->handle=13:hal<=40ms"
+  "1|handle=13:render->handle=13:mixer<=25ms|handle=13:render->handle=13:hal<=30ms"
+  "1|handle=13:render->handle=13:speaker<=40ms"
+  "2|handle=13:render to hal under 40ms"
+  "2"
+)
+for case in "${budget_cases[@]}"; do
+  IFS='|' read -ra budgets <<<"$case"
+  rc=0
+  ADMTOOL=$admtool sh "$examples/budget-check.sh" "$tmp/sim.log" "${budgets[@]:1}" >/dev/null 2>&1 || rc=$?
+  [ "$rc" = "${budgets[0]}" ] || fail "budget-check.sh ${budgets[*]:1} exits $rc, want ${budgets[0]}"
+done
+
+if [ -f "$root/$lib/gstreamer-1.0/libgstadmprobe.so" ]; then
+  rc=0
+  (cd "$tmp" && GST_PLUGIN_PATH=$root/$lib/gstreamer-1.0 GST_REGISTRY=$tmp/gst-registry.bin ADMTOOL=$admtool \
+    timeout 60 sh "$examples/gst-pipeline.sh" gst.log >gst.out 2>&1) || rc=$?
+  if [ "$rc" -ne 0 ] || ! grep -qE 'handle=7:in +handle=7:out +8 ' "$tmp/gst.out"; then
+    fail "gst-pipeline.sh exits $rc without the in-to-out delay: $(cat "$tmp/gst.out")"
+  fi
+else
+  echo "$CHECK_NAME: the GStreamer example not run: no GStreamer plugin packaged" >&2
+fi
+
+if [ -f "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" ]; then
+  # The example's configuration as ~/.asoundrc would add it, its plugin
+  # named in the root, and the null device in place of the sound card
+  # (Debian's configuration makes "default" a sound server's).
+  cat >"$tmp/asound.conf" <<EOF
+</usr/share/alsa/alsa.conf>
+pcm_type.admprobe { lib "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" }
+</$examples/asoundrc>
+pcm.delay_card.slave.pcm "null"
+EOF
+  printf 'audio.latencymeas.debug=1\n' >"$tmp/alsa.properties"
+  "$admtool" signal "$tmp/test.wav" --bursts 3 --period 300 >/dev/null 2>&1
+  rc=0
+  ALSA_CONFIG_PATH=$tmp/asound.conf ADM_PROPERTY_FILE=$tmp/alsa.properties ADM_LOG_FILE=$tmp/alsa.log \
+    timeout 60 aplay -q -D delay_app "$tmp/test.wav" >"$tmp/alsa.out" 2>&1 || rc=$?
+  [ "$rc" -eq 0 ] || fail "aplay through the ALSA example exits $rc: $(cat "$tmp/alsa.out")"
+  # The null device takes the audio faster than real time, so the check is
+  # that both probes found every burst rather than the delay between them.
+  for stage in app card; do
+    found=$(grep -c "signal in handle=13:$stage, Time=" "$tmp/alsa.log" || true)
+    [ "$found" -eq 3 ] || fail "the ALSA example's probe $stage found $found of 3 bursts"
+  done
+else
+  echo "$CHECK_NAME: the ALSA example not run: no ALSA plugin packaged" >&2
 fi
 
 finish "packages $deb_version: $made"

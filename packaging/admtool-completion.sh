@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Writes admtool's bash completion from the tool's own help, so that it
+# follows the subcommands and options as they change. From each
+# subcommand's --help it takes the options, whether each takes a value, the
+# choices of an ENUM value, and which values and positionals are files (a
+# type that names FILE or LOG; extensions such as FILE.svg|FILE.png narrow
+# the files offered).
+#
+#   admtool-completion.sh ADMTOOL OUT
+# shellcheck disable=SC2016 # the single-quoted text is the shell code written
+set -euo pipefail
+admtool=$1 out=$2
+
+subcommands=$("$admtool" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
+[ -n "$subcommands" ] || {
+  echo "admtool-completion.sh: no subcommands in '$admtool --help'" >&2
+  exit 1
+}
+
+# One help text as the case branches of the options that take a value
+# ("--opt) COMPLETION; return ;;"), then the line "OPTS <every option>" and,
+# when a positional is a file, the line "FILES". Option and positional
+# lines are the ones indented less than their descriptions.
+describe() {
+  awk '
+    function extensions(spec,   list, rest) {
+      list = ""; rest = spec
+      while (match(rest, /\.[A-Za-z0-9]+/)) {
+        list = list (list == "" ? "" : "|") substr(rest, RSTART + 1, RLENGTH - 1)
+        rest = substr(rest, RSTART + RLENGTH)
+      }
+      return list
+    }
+    function value_completion(spec,   choices) {
+      if (match(spec, /\{[^}]*\}/)) {
+        choices = substr(spec, RSTART + 1, RLENGTH - 2)
+        gsub(/, */, " ", choices)
+        return "COMPREPLY=($(compgen -W \"" choices "\" -- \"$cur\"))"
+      }
+      if (spec ~ /FILE|LOG/) {
+        return extensions(spec) == "" ? "_filedir" : "_filedir \"" extensions(spec) "\""
+      }
+      return ":"
+    }
+    # The part before the description: what the help shows of the item.
+    function item(line) {
+      sub(/^ +/, "", line)
+      sub(/  .*/, "", line)
+      return line
+    }
+    # Items are listed under headings ("Options:", a group such as "Run:");
+    # text at the left margin that is no heading (the closing notes, which
+    # may quote options) ends the list.
+    { match($0, /^ */); indent = RLENGTH }
+    indent < 8 && /^ *[A-Za-z][A-Za-z0-9 ]*:$/ {
+      listed = 1
+      positionals = ($0 ~ /Positionals:$/)
+      next
+    }
+    indent == 0 && NF > 0 { listed = 0; next }
+    !listed || indent >= 8 { next }
+    /^ *-/ {
+      spec = item($0)
+      names = spec
+      sub(/ .*/, "", names)
+      value = substr(spec, length(names) + 2)
+      sub(/ *(Excludes|Needs|Requires):.*/, "", value)
+      n = split(names, list, ",")
+      for (i = 1; i <= n; i++) {
+        opts = opts (opts == "" ? "" : " ") list[i]
+        if (value != "") printf "%s) %s; return ;;\n", list[i], value_completion(value)
+      }
+      next
+    }
+    positionals && item($0) ~ /FILE|LOG/ { files = 1 }
+    END {
+      printf "OPTS %s\n", opts
+      if (files) print "FILES"
+    }'
+}
+
+{
+  cat <<'EOF'
+# bash completion for admtool                              -*- shell-script -*-
+# Made from admtool's --help when admtool was built.
+
+_comp_admtool()
+{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    local i sub=
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            -*) ;;
+            *) sub=${words[i]} && break ;;
+        esac
+    done
+
+    local opts files=
+    case $sub in
+EOF
+  printf '        "")\n'
+  printf '            opts="%s"\n' "$("$admtool" --help | describe | sed -n 's/^OPTS //p')"
+  printf '            COMPREPLY=($(compgen -W "%s" -- "$cur"))\n' "$(tr '\n' ' ' <<<"$subcommands" | sed 's/ $//')"
+  printf '            [[ $cur == -* ]] && COMPREPLY=($(compgen -W "$opts" -- "$cur"))\n'
+  printf '            return\n'
+  printf '            ;;\n'
+  for sub in $subcommands; do
+    description=$("$admtool" "$sub" --help | describe)
+    printf '        %s)\n' "$sub"
+    printf '            case $prev in\n'
+    grep -v '^OPTS \|^FILES$' <<<"$description" | sed 's/^/                /' || true
+    printf '            esac\n'
+    printf '            opts="%s"\n' "$(sed -n 's/^OPTS //p' <<<"$description")"
+    grep -qx FILES <<<"$description" && printf '            files=1\n'
+    printf '            ;;\n'
+  done
+  cat <<'EOF'
+        *) return ;;
+    esac
+    $split && return
+
+    if [[ $cur == -* || -z $files ]]; then
+        COMPREPLY=($(compgen -W "$opts" -- "$cur"))
+    else
+        _filedir
+    fi
+} &&
+    complete -F _comp_admtool admtool
+EOF
+} >"$out"

@@ -1,0 +1,95 @@
+# One Debian package per install component: its name, section, synopsis
+# and description, and the other components it needs (DEPENDS, at the same
+# version) or the Debian packages it recommends. A component that some
+# build leaves out (no GStreamer, no ALSA) is simply not packaged; a
+# component installed without a row here is refused when configuring.
+#
+# Descriptions are Debian's extended descriptions: paragraphs separated by
+# an empty line, wrapped at 80 columns.
+
+vemo_debian_package(library
+  NAME libvemoadm
+  SECTION libs
+  SYNOPSIS "audio delay measurement library for audio pipelines"
+  DEPENDS standins
+  DESCRIPTION [[
+A host hands libVemoADM.so the PCM buffers that pass named stages of its
+streams. For each stream and stage the library finds each test burst's peak
+and logs one line with the peak's time of day; two stages' lines for the
+same burst give the delay between them. Measurement stays off until the
+system parameter audio.latencymeas.debug is 1.
+
+This package holds the shared library. On a development host it runs with
+the stand-ins of vemoadm-host-standins for the device's platform libraries.
+]])
+
+vemo_debian_package(dev
+  NAME libvemoadm-dev
+  SECTION libdevel
+  SYNOPSIS "audio delay measurement library - development files"
+  DEPENDS library
+  DESCRIPTION [[
+libVemoADM.so measures how long audio takes to travel through an audio
+pipeline: a host hands it the buffers that pass named stages of its
+streams, and it logs the time of day at which each test burst passed each
+stage.
+
+This package holds the C and C++ headers, the CMake package
+(find_package(VemoADM)), the pkg-config file (vemoadm) and an example host.
+]])
+
+vemo_debian_package(standins
+  NAME vemoadm-host-standins
+  SECTION libs
+  SYNOPSIS "host stand-ins for the platform libraries libVemoADM.so calls"
+  DESCRIPTION [[
+Small replacements of the device's logging service (libhilog.so), system
+parameters (libproperty.z.so), bounded print (libboundedprint.so) and
+sample-format conversion (libVemoAudioUtils.so), so that libVemoADM.so runs
+on a development host. The system parameters are read from the file named
+by ADM_PROPERTY_FILE; log lines go to the file named by ADM_LOG_FILE, or to
+standard error.
+
+They are installed in a private folder where only libVemoADM.so and admtool
+look for them. They are not the device's libraries.
+]])
+
+vemo_debian_package(tools
+  NAME vemoadm-tools
+  SECTION sound
+  SYNOPSIS "audio delay measurement toolkit (admtool)"
+  DEPENDS library standins
+  RECOMMENDS gnuplot-nox graphviz
+  DESCRIPTION [[
+admtool makes the test signal, simulates pipelines of stages through
+libVemoADM.so, checks sound files against its detector and turns the
+library's log lines into stage-to-stage delays: count, mean, median, p95,
+spread and trend per stage pair, pass/fail delay budgets for CI, plots
+(through gnuplot) and diagrams of the pipeline (through Graphviz).
+
+The examples show a CI job that fails on a delay budget, a GStreamer
+pipeline and an ALSA configuration to measure.
+]])
+
+vemo_debian_package(gstreamer
+  NAME gstreamer1.0-vemoadm
+  SECTION libs
+  SYNOPSIS "GStreamer elements for audio delay measurement"
+  DEPENDS library
+  DESCRIPTION [[
+admprobe hands every audio buffer passing it to libVemoADM.so as one stage
+of a stream, so that two or more probes in a pipeline measure the delays
+between them; admtestsrc is a live source of the test signal.
+]])
+
+vemo_debian_package(alsa
+  NAME libasound2-plugin-vemoadm
+  SECTION libs
+  SYNOPSIS "ALSA PCM plugin for audio delay measurement"
+  DEPENDS library
+  DESCRIPTION [[
+The admprobe PCM plugin hands the audio an ALSA program writes or reads to
+libVemoADM.so as one stage of a stream, then passes it on to its slave PCM
+unchanged. Probes before and after a part of the audio path measure its
+delay.
+]])
