@@ -36,6 +36,19 @@ Values *SeededValues()
     return g_store.values;
 }
 
+// A child forked while another thread held the store would wait for that
+// thread for ever: the parent holds it across fork, and the child starts
+// with a fresh lock.
+void HoldForFork() { (void)pthread_mutex_lock(&g_store.mutex); }
+void ReleaseAfterFork() { (void)pthread_mutex_unlock(&g_store.mutex); }
+void RenewInChild()
+{
+    (void)pthread_mutex_unlock(&g_store.mutex);
+    (void)pthread_mutex_init(&g_store.mutex, nullptr);
+}
+
+[[gnu::constructor]] void HandleForks() { (void)pthread_atfork(HoldForFork, ReleaseAfterFork, RenewInChild); }
+
 // Frees the map at unload or exit, after the C++ static destructors and
 // atexit handlers (which may still read parameters).
 [[gnu::destructor]] void FreeStore()
