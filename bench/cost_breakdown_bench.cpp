@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
 #include <vector>
 
 #include "vemoadm/adm_pool.h"
@@ -96,7 +95,7 @@ void SharedLock(benchmark::State &state)
 {
     const std::shared_ptr<Pool> pool = GetADMPoolInstance();
     TimeStep(state, StereoBuffer(), [&] {
-        std::shared_lock shared(pool->Lock());
+        const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Lock());
         benchmark::ClobberMemory();
     });
 }
@@ -109,7 +108,9 @@ void TagAndLookup(benchmark::State &state)
     session.Open(pair, buffer);
     const std::shared_ptr<Pool> pool = GetADMPoolInstance();
     const char *stage = pair.stage.c_str();
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Lock());  // counted in once, outside the step
     TimeStep(state, buffer, [&] {
+        pool->Lock().AssertReading();
         const PairTag tag(pair.ioHandle, stage);
         benchmark::DoNotOptimize(pool->GetActivePtr(tag));
     });
