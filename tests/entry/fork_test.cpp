@@ -1,0 +1,173 @@
+// A child forked while other threads are inside the library can use it: it
+// opens a pair of its own and removes it again. Threads keep calling
+// ADMDetect on their pairs, one of them opening and removing pairs too, while
+// the main thread forks again and again. A child that hangs is killed after
+// a bounded wait and counts as a failure, so a hang fails the test instead
+// of hanging it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "debug_parameter.h"
+#include "detector_test_support.h"
+#include "hilog.h"
+#include "host_session.h"
+#include "vemoadm/adm_pool.h"
+#include "vemoadm/vemo_adm.h"
+
+namespace {
+
+using AdmAudioDelayMeasurement::GetADMPoolInstance;
+using vemo_test::Frames;
+
+constexpr int kForks = 40;
+constexpr int kSteadyThreads = 3;
+constexpr int32_t kSteadyHandle = 100;
+constexpr int32_t kChurnHandle = 200;
+constexpr int32_t kChildHandle = 300;
+constexpr auto kChildBound = std::chrono::seconds(20);
+
+// AddressSanitizer's allocator (GCC 12's runtime) takes no part in fork: a
+// child forked while another thread holds one of its locks waits for it for
+// ever. Under it the thread that opens and erases pairs (and so allocates)
+// rests outside the library while the main thread forks; the others stay
+// inside ADMDetect.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAllocatorSurvivesFork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAllocatorSurvivesFork = false;
+#else
+constexpr bool kAllocatorSurvivesFork = true;
+#endif
+#else
+constexpr bool kAllocatorSurvivesFork = true;
+#endif
+
+const ADMAudioConfig kStereo = vemo_test::Pcm16(2, 48000);
+const Frames kQuiet{480, 2};
+
+void Feed(int32_t ioHandle, const char *stage) { ADMDetect(ioHandle, stage, &kStereo, kQuiet.samples.data(), kQuiet.Bytes()); }
+
+// In the child: only async-signal-safe exits, no test framework.
+bool ChildOpensAndRemovesAPair(int32_t ioHandle)
+{
+    const auto pool = GetADMPoolInstance();
+    const int32_t before = pool->Count();
+    Feed(ioHandle, "child");
+    if (pool->Count() != before + 1) {
+        return false;
+    }
+    DisableADMByHandle(ioHandle);
+    return pool->Count() == before;
+}
+
+enum class Outcome { kDone, kFailed, kHung };
+
+Outcome WaitBounded(pid_t child)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kChildBound;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return Outcome::kHung;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Outcome::kDone : Outcome::kFailed;
+}
+
+TEST(ForkWhileInside, EveryChildOpensAndRemovesAPairOfItsOwn)
+{
+    // Statements are counted, not written: no lock of the test's own in the
+    // callback that a child could inherit held.
+    static std::atomic<int> statements{0};
+    HiLogSetCapture([](const HiLogRecord *, void *) { statements.fetch_add(1); }, nullptr, 0);
+    {
+        vemo_test::DebugParameter on("1");
+        EnableADM();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> running{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kSteadyThreads; ++t) {
+        threads.emplace_back([&, t] {
+            running.fetch_add(1);
+            while (!stop.load(std::memory_order_relaxed)) {
+                Feed(kSteadyHandle + t, "steady");
+            }
+        });
+    }
+    std::atomic<bool> restRequested{false};
+    std::atomic<bool> resting{false};
+    threads.emplace_back([&] {
+        running.fetch_add(1);
+        for (int32_t i = 0; !stop.load(std::memory_order_relaxed); i = (i + 1) % 8) {
+            Feed(kChurnHandle + i, "churn");  // opens
+            Feed(kChurnHandle + i, "churn");
+            DisableADMByHandle(kChurnHandle + i);
+            resting.store(restRequested.load());
+            while (restRequested.load() && !stop.load()) {
+                std::this_thread::yield();
+            }
+            resting.store(false);
+        }
+    });
+    while (running.load() < kSteadyThreads + 1) {
+        std::this_thread::yield();
+    }
+
+    int done = 0;
+    int failed = 0;
+    int hung = 0;
+    for (int i = 0; i < kForks; ++i) {
+        if (!kAllocatorSurvivesFork) {
+            restRequested.store(true);
+            while (!resting.load()) {
+                std::this_thread::yield();
+            }
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            _exit(ChildOpensAndRemovesAPair(kChildHandle + i) ? 0 : 1);
+        }
+        restRequested.store(false);
+        ASSERT_GT(child, 0) << "fork failed";
+        switch (WaitBounded(child)) {
+        case Outcome::kDone:
+            ++done;
+            break;
+        case Outcome::kFailed:
+            ++failed;
+            break;
+        case Outcome::kHung:
+            ++hung;
+            break;
+        }
+    }
+    stop.store(true);
+    for (auto &t : threads) {
+        t.join();
+    }
+    std::vector<int32_t> handles;
+    for (int t = 0; t < kSteadyThreads; ++t) {
+        handles.push_back(kSteadyHandle + t);
+    }
+    EXPECT_TRUE(vemo_test::SwitchOffRemoving(handles));
+    HiLogSetCapture(nullptr, nullptr, 0);
+    std::printf("forked %d children: %d done, %d failed, %d hung\n", kForks, done, failed, hung);
+    EXPECT_EQ(done, kForks);
+    EXPECT_EQ(hung, 0);
+}
+
+} // namespace
