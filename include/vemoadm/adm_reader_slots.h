@@ -10,11 +10,13 @@
 // old count has been seen at zero no reader can still hold what the writer
 // unpublished: a grace period.
 //
-// The handshake is Dekker's: the reader counts itself, then reads the phase
-// again and what it came for; the writer publishes, flips, then reads the
-// counts. All of these accesses are sequentially consistent, so either the
-// writer sees the reader's count and waits for it, or the reader sees what
-// the writer published. A reader that finds the phase flipped between its
+// The handshake is Dekker's: the reader counts itself (claiming its slot
+// first, once), then reads the phase again and what it came for; the writer
+// publishes, flips, then reads the claims and the counts. All of these
+// accesses are sequentially consistent, so either the writer sees the
+// reader's count and waits for it, or the reader sees what the writer
+// published (the project's handshake litmus test fails when they are
+// weakened to acquire and release). A reader that finds the phase flipped between its
 // first look and its count backs out and counts again in the new phase
 // (at most once per flip): counted in the old phase after a flip, a later
 // writer, waiting on the other phase, would miss it.
@@ -114,12 +116,18 @@ public:
         return old;
     }
     // True when no reader is counted in `phase`, not counting `own` (a
-    // ticket the caller itself holds).
+    // ticket the caller itself holds). Only slots some thread has claimed
+    // are read: a slot claimed after the look at its owner belongs to a
+    // reader that counts itself after it, and so reads what the writer
+    // published before.
     bool Drained(uint32_t phase, const ReaderTicket *own = nullptr) const
     {
         const unsigned side = phase & 1;
-        for (const Slot &slot : slots_) {
-            const std::atomic<uint32_t> &count = slot.counts[side];
+        for (unsigned at = 0; at < kSlots; ++at) {
+            if (owners_[at].load(std::memory_order_seq_cst) == 0) {
+                continue;
+            }
+            const std::atomic<uint32_t> &count = slots_[at].counts[side];
             const uint32_t mine = own != nullptr && own->count == &count ? 1 : 0;
             if (count.load(std::memory_order_seq_cst) != mine) {
                 return false;
@@ -152,7 +160,8 @@ public:
     }
 
     // In a child after fork: the threads that were counted exist only in the
-    // parent. (A fork from inside a read is not supported.)
+    // parent. (A fork from inside a read is not supported.) Their slots stay
+    // claimed: the forking thread keeps its own.
     void ForgetReadersAfterFork()
     {
         for (Slot &slot : slots_) {
@@ -195,7 +204,7 @@ private:
             if (owner == identity) {
                 return at;
             }
-            if (owner == 0 && (owners_[at].compare_exchange_strong(owner, identity, std::memory_order_relaxed) ||
+            if (owner == 0 && (owners_[at].compare_exchange_strong(owner, identity, std::memory_order_seq_cst) ||
                                owner == identity)) {
                 return at;
             }
