@@ -33,24 +33,22 @@
 
 namespace AdmAudioDelayMeasurement {
 
-// A pair's tag as GetFullTag spells it, without the heap: the handle's key
-// "handle=<decimal io handle>:" in a buffer of its own, and a view of the
-// stage, which must outlive it.
+// A pair's tag, "handle=<decimal io handle>:<stage>", held as its two parts
+// (the stage a view, which must outlive it), so that the audio thread looks
+// a pair up without building its text.
 class PairTag {
 public:
-    PairTag(int32_t ioHandle, std::string_view stage) : ioHandle_(ioHandle), stage_(stage)
-    {
-        std::memcpy(key_, kPrefix, kPrefixBytes);
-        char *end = std::to_chars(key_ + kPrefixBytes, key_ + sizeof(key_) - 1, ioHandle).ptr;
-        *end++ = ':';
-        keyBytes_ = static_cast<uint8_t>(end - key_);
-    }
+    PairTag(int32_t ioHandle, std::string_view stage) : ioHandle_(ioHandle), stage_(stage) {}
 
     int32_t IoHandle() const { return ioHandle_; }
     std::string_view Stage() const { return stage_; }
-    // "handle=<decimal io handle>:", the head of every tag of the handle.
-    std::string_view HandleKey() const { return std::string_view(key_, keyBytes_); }
-    std::string ToString() const { return std::string(HandleKey()).append(stage_); }
+    std::string ToString() const
+    {
+        Decimal handle(ioHandle_);
+        std::string tag;
+        tag.reserve(kPrefixBytes + handle.Text().size() + 1 + stage_.size());
+        return tag.append(kPrefix, kPrefixBytes).append(handle.Text()).append(1, ':').append(stage_);
+    }
 
     // The pair a whole tag names; false for a text GetFullTag never makes
     // (another head, a number out of range or not in its shortest form).
@@ -63,15 +61,12 @@ public:
         const char *end = tag.data() + tag.size();
         int32_t value = 0;
         const std::from_chars_result parsed = std::from_chars(digits, end, value);
-        if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ':') {
-            return false;
-        }
-        const std::string_view rest(parsed.ptr + 1, static_cast<size_t>(end - parsed.ptr - 1));
-        if (PairTag(value, rest).HandleKey() != tag.substr(0, static_cast<size_t>(parsed.ptr + 1 - tag.data()))) {
+        if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ':' ||
+            Decimal(value).Text() != std::string_view(digits, static_cast<size_t>(parsed.ptr - digits))) {
             return false;
         }
         ioHandle = value;
-        stage = rest;
+        stage = std::string_view(parsed.ptr + 1, static_cast<size_t>(end - parsed.ptr - 1));
         return true;
     }
 
@@ -79,9 +74,18 @@ private:
     static constexpr char kPrefix[] = "handle=";
     static constexpr size_t kPrefixBytes = sizeof(kPrefix) - 1;
 
+    // An io handle in decimal, with a minus sign when negative.
+    class Decimal {
+    public:
+        explicit Decimal(int32_t value) : end_(std::to_chars(text_, text_ + sizeof(text_), value).ptr) {}
+        std::string_view Text() const { return std::string_view(text_, static_cast<size_t>(end_ - text_)); }
+
+    private:
+        char text_[sizeof("-2147483648")];
+        const char *end_;
+    };
+
     int32_t ioHandle_;
-    char key_[sizeof("handle=-2147483648:")];
-    uint8_t keyBytes_;
     std::string_view stage_;
 };
 
@@ -455,16 +459,34 @@ private:
         ++run.size;
     }
 
+    // Negative, zero or positive as the entry sorts before, with or after the tag.
+    static int Order(const Entry &e, int32_t ioHandle, std::string_view stage)
+    {
+        if (e.ioHandle != ioHandle) {
+            return e.ioHandle < ioHandle ? -1 : 1;
+        }
+        return e.StageView().compare(stage);
+    }
+    // The first entry with the tag: a lower bound that notes each entry equal
+    // to the tag on its way, so that the stages are compared once a step.
+    // The bound's final entry is one it compared, so the last noted is it.
     static T *Search(const Run &run, int32_t ioHandle, std::string_view stage)
     {
-        const Entry *end = run.Entries() + run.size;
-        const Entry *found = std::lower_bound(run.Entries(), end, stage, [ioHandle](const Entry &e, std::string_view s) {
-            return Before(e, ioHandle, s);
-        });
-        if (found == end || found->ioHandle != ioHandle || found->StageView() != stage) {
-            return nullptr;
+        const Entry *first = run.Entries();
+        const Entry *match = nullptr;
+        for (size_t count = run.size; count > 0;) {
+            const size_t half = count / 2;
+            const Entry *middle = first + half;
+            const int order = Order(*middle, ioHandle, stage);
+            if (order < 0) {
+                first = middle + 1;
+                count -= half + 1;
+            } else {
+                match = order == 0 ? middle : match;
+                count = half;
+            }
         }
-        return &found->holder->detector;
+        return match == nullptr ? nullptr : &match->holder->detector;
     }
     T *Find(int32_t ioHandle, std::string_view stage) const VEMO_ADM_REQUIRES_SHARED(readers_)
     {

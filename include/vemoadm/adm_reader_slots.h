@@ -177,15 +177,27 @@ private:
     // where its identity leads.
     static constexpr unsigned kProbes = 16;
 
-    // Unique among live threads, and read without a system call.
+    // Unique among live threads, and read without a system call: the thread
+    // pointer (on x86-64 the word at %fs:0 holds it, in glibc and musl
+    // alike), or pthread_self() elsewhere.
     static uintptr_t ThreadIdentity()
     {
+#if defined(__x86_64__)
+        uintptr_t self = 0;
+        __asm__("mov %%fs:0, %0" : "=r"(self));
+        return self;
+#elif defined(__aarch64__)
+        uintptr_t self = 0;
+        __asm__("mrs %0, tpidr_el0" : "=r"(self));
+        return self;
+#else
         const pthread_t self = pthread_self();
         if constexpr (std::is_pointer_v<pthread_t>) {
             return reinterpret_cast<uintptr_t>(self);
         } else {
             return static_cast<uintptr_t>(self);
         }
+#endif
     }
     static unsigned Home(uintptr_t identity)
     {

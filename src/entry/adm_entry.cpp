@@ -45,6 +45,16 @@ bool DebugParameterIsOn()
     }
 }
 
+// A pair's first buffer only opens its detector, whatever it holds; it
+// opens none once measurement has gone off, so that no detector outlives
+// the switch. Kept out of Detect, whose steady path then keeps its frame small.
+[[gnu::cold, gnu::noinline]] void OpenPair(Pool &pool, int32_t ioHandle, std::string_view stage,
+                                           const ReaderTicket &ticket)
+{
+    (void)pool.Open(
+        ioHandle, std::string(stage), [] { return admEnabled.load(std::memory_order_relaxed); }, &ticket);
+}
+
 [[gnu::noinline]] void Detect(int32_t ioHandle, const char *stage, const ADMAudioConfig &cfg, const void *data,
                               uint64_t size) noexcept
 {
@@ -62,12 +72,7 @@ bool DebugParameterIsOn()
             detector->CheckMockedPcmData(cfg, data, size);
             return;
         }
-        // The pair's first buffer only opens its detector, whatever it holds;
-        // it opens none once measurement has gone off, so that no detector
-        // outlives the switch.
-        (void)pool->Open(
-            ioHandle, std::string(stageName), [] { return admEnabled.load(std::memory_order_relaxed); },
-            &pool.Ticket());
+        OpenPair(*pool, ioHandle, stageName, pool.Ticket());
     } catch (...) {
     }
 }

@@ -50,6 +50,7 @@ public:
 
     explicit operator bool() const { return pool_ != nullptr; }
     Pool *operator->() const { return pool_; }
+    Pool &operator*() const { return *pool_; }
     const ReaderTicket &Ticket() const { return ticket_; }
 
 private:
