@@ -18,7 +18,7 @@ void Allocations(benchmark::State &state)
     const Pair pair{1000, std::string(static_cast<size_t>(state.range(0)), 's')};
     if (TimeSteadyStateAgainstFloor(state, pair, buffer)) {
         const AdmAudioDelayMeasurement::PairTag tag(pair.ioHandle, pair.stage);
-        state.counters["tag_bytes"] = static_cast<double>(tag.HandleKey().size() + pair.stage.size());
+        state.counters["tag_bytes"] = static_cast<double>(tag.ToString().size());
     }
 }
 
