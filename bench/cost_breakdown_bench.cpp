@@ -29,7 +29,7 @@ using Pool = AdmAudioDelayMeasurement::ADMPool<AudioDelayMeasurement>;
 
 constexpr int16_t kDefaultThreshold = 1;
 
-HostBuffer StereoBuffer() { return MakeHostBuffer(1, 2, 480, Content::Quiet); }
+HostBuffer StereoBuffer() { return MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet); }
 
 // Times the benchmark loop over `step` and reports it against the floor of `buffer`.
 template <typename Step>

@@ -56,7 +56,8 @@ void Call(Variant variant, ThreadCalls &t)
 
 ThreadCalls PrepareThread(Variant variant, int threadIndex)
 {
-    ThreadCalls t(RealisticPair(static_cast<uint32_t>(threadIndex)), MakeHostBuffer(1, 2, 480, Content::Quiet));
+    ThreadCalls t(RealisticPair(static_cast<uint32_t>(threadIndex)),
+                  MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet));
     if (variant == Variant::AnalysisOnly) {
         t.ownDetector.emplace(AdmAudioDelayMeasurement::ADMPool<AudioDelayMeasurement>::GetFullTag(
             t.pair.ioHandle, t.pair.stage));
@@ -80,7 +81,7 @@ void ThreadScaling(benchmark::State &state, Variant variant)
     if (state.thread_index() == 0) {
         session.emplace();
         if (variant == Variant::ADMDetectOneSetUp) {
-            const HostBuffer buffer = MakeHostBuffer(1, 2, 480, Content::Quiet);
+            const HostBuffer buffer = MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet);
             for (int32_t i = 0; i < kOneSetUpDetectors; ++i) {
                 session->Open(RealisticPair(static_cast<uint32_t>(i)), buffer);
             }
