@@ -19,6 +19,7 @@
 #include "debug_parameter.h"
 #include "detector_test_support.h"
 #include "hilog.h"
+#include "sanitizer_build.h"
 #include "host_session.h"
 #include "vemoadm/adm_pool.h"
 #include "vemoadm/vemo_adm.h"
@@ -40,14 +41,8 @@ constexpr auto kChildBound = std::chrono::seconds(20);
 // ever. Under it the thread that opens and erases pairs (and so allocates)
 // rests outside the library while the main thread forks; the others stay
 // inside ADMDetect.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef VEMO_TEST_ADDRESS_SANITIZER
 constexpr bool kAllocatorSurvivesFork = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAllocatorSurvivesFork = false;
-#else
-constexpr bool kAllocatorSurvivesFork = true;
-#endif
 #else
 constexpr bool kAllocatorSurvivesFork = true;
 #endif
