@@ -81,7 +81,7 @@ private:
         std::string_view Text() const { return std::string_view(text_, static_cast<size_t>(end_ - text_)); }
 
     private:
-        char text_[sizeof("-2147483648")];
+        char text_[sizeof("-2147483648")] = {};
         const char *end_;
     };
 
@@ -190,7 +190,7 @@ public:
                 InsertAfterEqualTags(*next, added);
                 holder->serial = nextSerial_++;
                 Publish(next.Release(), current);
-                holder.release();
+                (void)holder.release();  // the index owns it now
                 count_.store(static_cast<int32_t>(shape.Total() + 1));
                 freeable = Reclaim(caller);
             }
