@@ -17,9 +17,8 @@
 // so the block lives in the library's static storage rather than on the
 // heap: an unload then leaves nothing behind.
 //
-// fork: the pool registers handlers when it is made, so that a child forked
-// while other threads are inside the library can use it (see
-// ADMPool::PrepareFork).
+// fork: handlers registered at load keep a child forked while other threads
+// are inside the library able to use it (see ADMPool::PrepareFork).
 #include "pool/adm_pool_instance.h"
 
 #include <pthread.h>
@@ -27,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <thread>
 #include <type_traits>
 
@@ -39,7 +39,9 @@ namespace pool_instance {
 
 ReaderSlots g_readers;
 std::atomic<bool> g_closed{false};
-std::atomic<uint32_t> g_controlCalls{0};
+// On a line of its own: control calls write it, and the lines around are
+// read by every call.
+alignas(ReaderSlots::kLineBytes) std::atomic<uint32_t> g_controlCalls{0};
 std::atomic<Pool *> g_pool{nullptr};
 
 Pool *MakePoolForCalls() noexcept { return GetADMPoolInstance().get(); }
@@ -71,6 +73,34 @@ bool ControlCallsLeft(Clock::time_point deadline)
     return true;
 }
 
+// The pool's making, once, without the C++ runtime's guard of a local
+// static: a fork must be able to wait for a making under way (the child
+// could not finish what another thread began), and a guard cannot be
+// waited for from outside.
+enum MakingState : int { kNotMade, kMaking, kMade };
+std::atomic<int> g_making{kNotMade};
+alignas(Observer) unsigned char g_observerBytes[sizeof(Observer)];
+
+Observer &TheObserver() { return *std::launder(reinterpret_cast<Observer *>(g_observerBytes)); }
+
+// Spins, then yields, then sleeps, so that a waiter of any priority lets
+// the thread making the pool run.
+int AwaitMaking()
+{
+    int state = g_making.load(std::memory_order_acquire);
+    for (unsigned round = 0; state == kMaking; ++round) {
+        if (round < 64) {
+            CpuRelax();
+        } else if (round < 128) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        state = g_making.load(std::memory_order_acquire);
+    }
+    return state;
+}
+
 // Only the forking thread runs these, one fork at a time (the writers'
 // mutex the prepare handler takes orders concurrent forks). The hold spans
 // the fork, from one handler to the next, which -Wthread-safety cannot
@@ -79,6 +109,7 @@ Pool *g_forkHeld = nullptr;
 
 void PrepareFork() VEMO_ADM_NO_THREAD_SAFETY_ANALYSIS
 {
+    (void)AwaitMaking();
     Pool *pool = g_pool.load(std::memory_order_acquire);
     if (pool != nullptr && !g_closed.load(std::memory_order_seq_cst)) {
         pool->PrepareFork();
@@ -94,13 +125,23 @@ void ParentAfterFork() VEMO_ADM_NO_THREAD_SAFETY_ANALYSIS
     }
 }
 
+// The calls the parent's other threads were making do not exist here.
 void ChildAfterFork() VEMO_ADM_NO_THREAD_SAFETY_ANALYSIS
 {
+    g_controlCalls.store(0, std::memory_order_relaxed);
     if (Pool *pool = g_forkHeld) {
         g_forkHeld = nullptr;
         pool->ChildAfterFork();
+    } else {
+        pool_instance::g_readers.ForgetReadersAfterFork();
     }
 }
+
+// At load, so that no call can count itself before a fork would set its
+// count right: a handler registered while a fork runs its prepare handlers
+// is left out of that fork. The handlers do nothing while the library is
+// not in use.
+[[gnu::constructor]] void HandleForks() { (void)pthread_atfork(PrepareFork, ParentAfterFork, ChildAfterFork); }
 
 struct LibraryReference {
     std::shared_ptr<Pool> pool;
@@ -114,15 +155,38 @@ struct LibraryReference {
     }
 };
 
-// Runs once: inside the initialisation of the observer, which makes racing
-// first callers wait for it.
+// Runs once, by the thread that won the making.
 std::weak_ptr<Pool> CreatePool()
 {
     static const LibraryReference reference{
         std::allocate_shared<Pool>(StaticBlockAllocator<Pool>(), pool_instance::g_readers)};
     g_pool.store(reference.pool.get(), std::memory_order_release);
-    (void)pthread_atfork(PrepareFork, ParentAfterFork, ChildAfterFork);
     return reference.pool;
+}
+
+// True once the observer exists; the first caller makes it, the others
+// wait for it.
+bool Made()
+{
+    int state = g_making.load(std::memory_order_acquire);
+    if (state == kMade) {
+        return true;
+    }
+    int expected = kNotMade;
+    if (g_making.compare_exchange_strong(expected, kMaking, std::memory_order_acq_rel)) {
+        try {
+            new (g_observerBytes) Observer(CreatePool());
+            g_making.store(kMade, std::memory_order_release);
+            return true;
+        } catch (...) {
+            // Nothing here allocates from the heap; should the pool's
+            // construction fail regardless, the next call tries again.
+            g_making.store(kNotMade, std::memory_order_release);
+            return false;
+        }
+    }
+    state = AwaitMaking();
+    return state == kMade;
 }
 
 } // namespace
@@ -131,17 +195,10 @@ bool PoolReleased() { return g_closed.load(std::memory_order_relaxed); }
 
 std::shared_ptr<Pool> GetADMPoolInstance()
 {
-    try {
-        static const Observer observer(CreatePool());
-        if (PoolReleased()) {
-            return nullptr;
-        }
-        return observer->lock();
-    } catch (...) {
-        // Nothing here allocates from the heap; should the pool's construction
-        // fail regardless, the next call tries again.
+    if (!Made() || PoolReleased()) {
         return nullptr;
     }
+    return TheObserver()->lock();
 }
 
 } // namespace AdmAudioDelayMeasurement

@@ -21,7 +21,7 @@ namespace pool_instance {
 // keeps both the pool and what the call finds in it alive.
 extern ReaderSlots g_readers;
 extern std::atomic<bool> g_closed;     // raised when the release begins
-extern std::atomic<uint32_t> g_controlCalls;
+extern std::atomic<uint32_t> g_controlCalls;  // aligned to a line of its own
 extern std::atomic<Pool *> g_pool;     // set once, when the pool is made
 // The first calls' way to the pool; null when it cannot be made.
 Pool *MakePoolForCalls() noexcept;

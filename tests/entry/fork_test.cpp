@@ -1,11 +1,13 @@
 // A child forked while other threads are inside the library can use it: it
 // opens a pair of its own and removes it again. Threads keep calling
 // ADMDetect on their pairs, one of them opening and removing pairs too, while
-// the main thread forks again and again. A child that hangs is killed after
+// the main thread forks again and again, from the moment the threads start:
+// their first calls make the pool, kept alone in this binary for that. A child that hangs is killed after
 // a bounded wait and counts as a failure, so a hang fails the test instead
 // of hanging it.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,13 +15,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "debug_parameter.h"
 #include "detector_test_support.h"
 #include "hilog.h"
 #include "sanitizer_build.h"
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 #include "host_session.h"
 #include "vemoadm/adm_pool.h"
 #include "vemoadm/vemo_adm.h"
@@ -36,16 +44,25 @@ constexpr int32_t kChurnHandle = 200;
 constexpr int32_t kChildHandle = 300;
 constexpr auto kChildBound = std::chrono::seconds(20);
 
-// AddressSanitizer's allocator (GCC 12's runtime) takes no part in fork: a
-// child forked while another thread holds one of its locks waits for it for
-// ever. Under it the thread that opens and erases pairs (and so allocates)
-// rests outside the library while the main thread forks; the others stay
-// inside ADMDetect.
+// The thread that opens and erases pairs rests outside the library while
+// the main thread forks, where its calls under way would fail the child for
+// reasons of the tool, not of the library; the others stay inside ADMDetect:
+// - AddressSanitizer's allocator (GCC 12's runtime) takes no part in fork,
+//   so a child forked while that thread holds one of its locks waits for it
+//   for ever;
+// - valgrind checks each child for leaks at its exit, and what that
+//   thread's calls had allocated and not yet handed over (a detector being
+//   opened or freed) exists in the child with no thread to own it.
+bool ChurnMustRestForForks()
+{
 #ifdef VEMO_TEST_ADDRESS_SANITIZER
-constexpr bool kAllocatorSurvivesFork = false;
+    return true;
+#elif __has_include(<valgrind/valgrind.h>)
+    return RUNNING_ON_VALGRIND != 0;
 #else
-constexpr bool kAllocatorSurvivesFork = true;
+    return false;
 #endif
+}
 
 const ADMAudioConfig kStereo = vemo_test::Pcm16(2, 48000);
 const Frames kQuiet{480, 2};
@@ -64,6 +81,37 @@ bool ChildOpensAndRemovesAPair(int32_t ioHandle)
     DisableADMByHandle(ioHandle);
     return pool->Count() == before;
 }
+
+// A thread whose state stays owned by the object that started it, unlike a
+// std::thread's, which its running thread owns: in a child, where that
+// thread does not exist, the state is then still reachable and not a leak.
+class PlainThread {
+public:
+    explicit PlainThread(std::function<void()> body) : body_(std::move(body))
+    {
+        started_ = pthread_create(&thread_, nullptr, Run, this) == 0;
+    }
+    ~PlainThread()
+    {
+        if (started_) {
+            pthread_join(thread_, nullptr);
+        }
+    }
+    PlainThread(const PlainThread &) = delete;
+    PlainThread &operator=(const PlainThread &) = delete;
+    bool Started() const { return started_; }
+
+private:
+    static void *Run(void *self)
+    {
+        static_cast<PlainThread *>(self)->body_();
+        return nullptr;
+    }
+
+    std::function<void()> body_;
+    pthread_t thread_{};
+    bool started_ = false;
+};
 
 enum class Outcome { kDone, kFailed, kHung };
 
@@ -94,18 +142,24 @@ TEST(ForkWhileInside, EveryChildOpensAndRemovesAPairOfItsOwn)
     }
     std::atomic<bool> stop{false};
     std::atomic<int> running{0};
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<PlainThread>> threads;
     for (int t = 0; t < kSteadyThreads; ++t) {
-        threads.emplace_back([&, t] {
+        threads.push_back(std::make_unique<PlainThread>([&, t] {
+            Feed(kSteadyHandle + t, "steady");  // opens
             running.fetch_add(1);
             while (!stop.load(std::memory_order_relaxed)) {
                 Feed(kSteadyHandle + t, "steady");
             }
-        });
+        }));
     }
     std::atomic<bool> restRequested{false};
     std::atomic<bool> resting{false};
-    threads.emplace_back([&] {
+    // Once the steady pairs are open, so that removing its own pairs never
+    // empties the pool, which would switch measurement off.
+    threads.push_back(std::make_unique<PlainThread>([&] {
+        while (running.load() < kSteadyThreads) {
+            std::this_thread::yield();
+        }
         running.fetch_add(1);
         for (int32_t i = 0; !stop.load(std::memory_order_relaxed); i = (i + 1) % 8) {
             Feed(kChurnHandle + i, "churn");  // opens
@@ -117,16 +171,21 @@ TEST(ForkWhileInside, EveryChildOpensAndRemovesAPairOfItsOwn)
             }
             resting.store(false);
         }
-    });
-    while (running.load() < kSteadyThreads + 1) {
+    }));
+    for (const auto &thread : threads) {
+        ASSERT_TRUE(thread->Started());
+    }
+    // The first forks meet the threads' first calls making the pool, unless
+    // those calls' allocations must not be under way at a fork (above).
+    const bool churnRests = ChurnMustRestForForks();
+    while (churnRests && running.load() < kSteadyThreads + 1) {
         std::this_thread::yield();
     }
-
     int done = 0;
     int failed = 0;
     int hung = 0;
     for (int i = 0; i < kForks; ++i) {
-        if (!kAllocatorSurvivesFork) {
+        if (churnRests) {
             restRequested.store(true);
             while (!resting.load()) {
                 std::this_thread::yield();
@@ -151,9 +210,7 @@ TEST(ForkWhileInside, EveryChildOpensAndRemovesAPairOfItsOwn)
         }
     }
     stop.store(true);
-    for (auto &t : threads) {
-        t.join();
-    }
+    threads.clear();
     std::vector<int32_t> handles;
     for (int t = 0; t < kSteadyThreads; ++t) {
         handles.push_back(kSteadyHandle + t);
