@@ -13,6 +13,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -215,8 +216,12 @@ struct StressCase {
     std::string name;
     int readers;
     int writers;
-    int writerCycles;  // Open-and-Erase pairs per writer
+    int writerCycles;  // Open-and-Erase pairs per writer, at most
 };
+
+// The writers stop after this long even with cycles left: a build that runs
+// threads one at a time (valgrind) gets through fewer.
+constexpr auto kStressFor = std::chrono::seconds(1);
 
 void PrintTo(const StressCase &c, std::ostream *os) { *os << c.name; }
 
@@ -229,6 +234,8 @@ TEST_P(PoolReadersStress, ReadersFindLiveDetectorsOrNothing)
     const StressCase &c = GetParam();
     MortalPool pool;
     pool.Open(0, "stable");
+    const std::string stages[] = {"churn0", "churn1"};
+    const Clock::time_point end = Clock::now() + kStressFor;
     std::atomic<bool> stop{false};
     std::atomic<int> mismatches{0};
     std::atomic<int> foundStable{0};
@@ -237,8 +244,7 @@ TEST_P(PoolReadersStress, ReadersFindLiveDetectorsOrNothing)
         readers.emplace_back([&, r] {
             for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
                 const int32_t ioHandle = i % (c.writers + 1);
-                const std::string stage = ioHandle == 0 ? "stable" : "churn" + std::to_string(r % 2);
-                const PairTag tag(ioHandle, stage);
+                const PairTag tag(ioHandle, ioHandle == 0 ? std::string_view("stable") : stages[r % 2]);
                 const PoolReadHold reading(pool.Lock());
                 const MortalDetector *found = pool.GetActivePtr(tag);
                 if (found != nullptr && found->Tag() != tag.ToString()) {
@@ -253,9 +259,9 @@ TEST_P(PoolReadersStress, ReadersFindLiveDetectorsOrNothing)
     std::vector<std::thread> writers;
     for (int w = 1; w <= c.writers; ++w) {
         writers.emplace_back([&, w] {
-            for (int i = 0; i < c.writerCycles; ++i) {
-                pool.Open(w, "churn0");
-                pool.Open(w, "churn1");
+            for (int i = 0; i < c.writerCycles && Clock::now() < end; ++i) {
+                pool.Open(w, stages[0]);
+                pool.Open(w, stages[1]);
                 pool.Erase(w);
             }
         });
