@@ -85,13 +85,9 @@ void Analysis(benchmark::State &state)
              [&] { detector.CheckMockedPcmData(buffer.config, buffer.bytes.Data(), buffer.bytes.Size()); });
 }
 
-void PoolReference(benchmark::State &state)
-{
-    const std::shared_ptr<Pool> keep = GetADMPoolInstance();
-    TimeStep(state, StereoBuffer(), [] { benchmark::DoNotOptimize(GetADMPoolInstance().get()); });
-}
-
-void SharedLock(benchmark::State &state)
+// What a call does to keep the pool and what it finds alive: count itself
+// in and out on the pool's readers, which are the library's calls' own.
+void ReadHold(benchmark::State &state)
 {
     const std::shared_ptr<Pool> pool = GetADMPoolInstance();
     TimeStep(state, StereoBuffer(), [&] {
@@ -132,8 +128,7 @@ BENCHMARK(ClockRead)->Name("CostBreakdown/clock_gettime");
 BENCHMARK(Conversion)->Name("CostBreakdown/memcpy_by_audio_format");
 BENCHMARK(Scan)->Name("CostBreakdown/ScanFrames");
 BENCHMARK(Analysis)->Name("CostBreakdown/CheckMockedPcmData");
-BENCHMARK(PoolReference)->Name("CostBreakdown/GetADMPoolInstance");
-BENCHMARK(SharedLock)->Name("CostBreakdown/shared_lock");
+BENCHMARK(ReadHold)->Name("CostBreakdown/read_hold");
 BENCHMARK(TagAndLookup)->Name("CostBreakdown/PairTag+GetActivePtr");
 BENCHMARK(WholeCall)->Name("CostBreakdown/ADMDetect");
 

@@ -21,15 +21,16 @@ def ratio(value):
 
 
 def steady_state(runs):
-    lines = [row("format", "channels", "frames", "content", "bytes", "ns/call", "floor ns", "x floor", "allocs/call"),
-             row(*["---"] * 9)]
+    lines = [row("format", "channels", "frames", "content", "bytes", "ns/call", "floor ns", "x floor", "flat floor ns",
+                 "x flat floor", "allocs/call"),
+             row(*["---"] * 11)]
     for name, r in runs.items():
         if not name.startswith("SteadyState/"):
             continue
         _, fmt, ch, frames, content = name.split("/")
         lines.append(row(fmt, ch.rstrip("ch"), frames.replace("frames", ""), content, r.get("label", ""),
                          ns(r["ns_per_call"]), ns(r["baseline_ns"]), ratio(r["x_baseline"]),
-                         f"{r['allocs_per_call']:.0f}"))
+                         ns(r["flat_floor_ns"]), ratio(r["x_flat_floor"]), f"{r['allocs_per_call']:.0f}"))
     return lines
 
 
@@ -88,7 +89,8 @@ def main(path):
     against_floor = [("ns/call", lambda r: ns(r["ns_per_call"])), ("baseline ns", lambda r: ns(r["baseline_ns"])),
                      ("x baseline", lambda r: ratio(r["x_baseline"]))]
     sections = [
-        ("Steady state, one detector (baseline: memcpy + one min/max pass)", steady_state(runs)),
+        ("Steady state, one detector (floors: memcpy + one min/max pass per frame, or over all samples)",
+         steady_state(runs)),
         ("Host bytes 16 bytes behind the working buffer modulo 4 KiB", simple(runs, "SteadyState4KAliased/",
                                                                                against_floor)),
         ("Where the time goes, 16-bit stereo 480 frames", simple(runs, "CostBreakdown/", against_floor)),
