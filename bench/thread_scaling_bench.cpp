@@ -31,9 +31,6 @@ enum class Variant {
     ADMDetectOneSetUp,
     AnalysisOnly,
 };
-constexpr int kVariants = 3;
-
-RecordedBaseline g_oneThreadCallsPerSecond[kVariants];
 
 // What one thread needs for its calls; built before its benchmark loop.
 struct ThreadCalls {
@@ -102,17 +99,10 @@ void ThreadScaling(benchmark::State &state, Variant variant)
             DisableADMByHandle(RealisticPair(static_cast<uint32_t>(i)).ioHandle);
         }
     }
-    RecordedBaseline &oneThread = g_oneThreadCallsPerSecond[static_cast<int>(variant)];
-    const double callsPerSecond = 1e9 / nsPerCall;
-    if (state.threads() == 1) {
-        oneThread.Record(callsPerSecond, static_cast<uint64_t>(state.iterations()));
-    }
+    // The scaling is read from the total throughput (items per second) by
+    // bench/results_table.py, against the one-thread run of the same file:
+    // with the repetitions interleaved, no one-thread figure comes first.
     state.counters["ns_per_call"] = benchmark::Counter(nsPerCall, benchmark::Counter::kAvgThreads);
-    double oneThreadCallsPerSecond = 0;
-    if (oneThread.Median(oneThreadCallsPerSecond)) {
-        // Summed over the threads: total throughput over one thread's.
-        state.counters["x_one_thread"] = callsPerSecond / oneThreadCallsPerSecond;
-    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 

@@ -287,7 +287,10 @@ public:
     // fork: the parent holds the writers' side across it, so that the child
     // inherits no change half made; the child, whose only thread is the one
     // that forked, forgets the parent's readers and frees what they held at
-    // its next change.
+    // its next change. What another thread's Open or Erase had in hand
+    // outside the writers' mutex (a detector being opened, the detectors an
+    // Erase waits to free) stays unfreed in the child: a known limit, as for
+    // any memory a thread that the child does not have was holding.
     void PrepareFork() VEMO_ADM_ACQUIRE(writers_) { writers_.lock(); }
     void ParentAfterFork() VEMO_ADM_RELEASE(writers_) { writers_.unlock(); }
     void ChildAfterFork() VEMO_ADM_RELEASE(writers_) VEMO_ADM_NO_THREAD_SAFETY_ANALYSIS
