@@ -12,7 +12,7 @@ namespace vemo_platform {
 
 namespace {
 
-using Values = std::map<std::string, std::string>;
+using Values = PropertyValues;
 
 // Constant-initialised and trivially destructible: valid from the first
 // call to the last, whatever the order of static construction and teardown.
@@ -86,7 +86,7 @@ void SetProperty(const std::string &key, const char *value)
     if (value == nullptr) {
         values->erase(key);
     } else {
-        (*values)[key] = value;
+        SetPropertyValue(*values, key, value);
     }
 }
 
