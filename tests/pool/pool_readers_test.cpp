@@ -153,8 +153,9 @@ TEST(PoolReaders, OpenWaitsForNoReader)
     EXPECT_TRUE(reader.Leave());
 }
 
-// A reader that came after the erase unpublished its detectors cannot hold
-// them, and the erase does not wait for it.
+// A reader that came after the erase had unpublished its detectors and
+// started its grace period cannot hold them, and the erase does not wait for
+// it.
 TEST(PoolReaders, EraseWaitsForNoReaderThatCameAfterIt)
 {
     MortalPool pool;
@@ -163,18 +164,17 @@ TEST(PoolReaders, EraseWaitsForNoReaderThatCameAfterIt)
     const std::string erasedTag = MortalPool::GetFullTag(4, "erased");
     auto before = std::make_unique<StayingReader>(pool, erasedTag);
     Task erase([&] { pool.Erase(4); });
-    // A reader that no longer finds the erased detector came after it was unpublished.
-    std::unique_ptr<StayingReader> after;
+    // The count drops as the erase publishes, and the erase starts its grace
+    // period before it lets the writers' mutex go.
     const Clock::time_point giveUp = Clock::now() + kHangBound;
-    while (Clock::now() < giveUp) {
-        auto candidate = std::make_unique<StayingReader>(pool, erasedTag);
-        if (candidate->FoundTag().empty()) {
-            after = std::move(candidate);
-            break;
-        }
-        ASSERT_TRUE(candidate->Leave());
+    while (pool.Count() != 1 && Clock::now() < giveUp) {
+        std::this_thread::yield();
     }
-    ASSERT_NE(after, nullptr);
+    ASSERT_EQ(pool.Count(), 1);
+    pool.Writers().lock();
+    pool.Writers().unlock();
+    auto after = std::make_unique<StayingReader>(pool, erasedTag);
+    EXPECT_EQ(after->FoundTag(), "");
     EXPECT_FALSE(erase.DoneWithin(milliseconds(20)));  // still waiting for the earlier one
     EXPECT_TRUE(before->Leave());
     EXPECT_TRUE(erase.Done());
