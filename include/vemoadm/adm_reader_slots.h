@@ -16,10 +16,10 @@
 // accesses are sequentially consistent, so either the writer sees the
 // reader's count and waits for it, or the reader sees what the writer
 // published (the project's handshake litmus test fails when they are
-// weakened to acquire and release). A reader that finds the phase flipped between its
-// first look and its count backs out and counts again in the new phase
-// (at most once per flip): counted in the old phase after a flip, a later
-// writer, waiting on the other phase, would miss it.
+// weakened to acquire and release). A reader that finds the phase flipped
+// between its first look and its count backs out and counts again in the
+// new phase (at most once per flip): counted in the old phase after a flip,
+// a later writer, waiting on the other phase, would miss it.
 #ifndef VEMO_ADM_READER_SLOTS_H
 #define VEMO_ADM_READER_SLOTS_H
 
