@@ -14,11 +14,11 @@ namespace {
 
 void Allocations(benchmark::State &state)
 {
-    HostBuffer buffer = MakeHostBuffer(1, 2, 480, Content::Quiet);
+    HostBuffer buffer = MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet);
     const Pair pair{1000, std::string(static_cast<size_t>(state.range(0)), 's')};
     if (TimeSteadyStateAgainstFloor(state, pair, buffer)) {
         const AdmAudioDelayMeasurement::PairTag tag(pair.ioHandle, pair.stage);
-        state.counters["tag_bytes"] = static_cast<double>(tag.HandleKey().size() + pair.stage.size());
+        state.counters["tag_bytes"] = static_cast<double>(tag.ToString().size());
     }
 }
 

@@ -27,3 +27,21 @@ def load_medians(path):
     """Returns (context, {run name: benchmark record}) from `path`."""
     context, runs, _ = load_runs(path)
     return context, runs
+
+
+def one_thread_name(name):
+    """The one-thread run of a ThreadScaling run's variant."""
+    return name.rsplit(":", 1)[0] + ":1"
+
+
+def scaling(runs, name):
+    """A ThreadScaling run's total throughput over the median one-thread throughput of its variant, or None."""
+    one = runs.get(one_thread_name(name))
+    r = runs.get(name)
+    return r["items_per_second"] / one["items_per_second"] if r and one else None
+
+
+def scaling_repetitions(runs, repetitions, name):
+    """The same for each repetition of the run."""
+    one = runs.get(one_thread_name(name))
+    return [r["items_per_second"] / one["items_per_second"] for r in repetitions.get(name, [])] if one else []

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
 #include <vector>
 
 #include "vemoadm/adm_pool.h"
@@ -30,7 +29,7 @@ using Pool = AdmAudioDelayMeasurement::ADMPool<AudioDelayMeasurement>;
 
 constexpr int16_t kDefaultThreshold = 1;
 
-HostBuffer StereoBuffer() { return MakeHostBuffer(1, 2, 480, Content::Quiet); }
+HostBuffer StereoBuffer() { return MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet); }
 
 // Times the benchmark loop over `step` and reports it against the floor of `buffer`.
 template <typename Step>
@@ -86,17 +85,13 @@ void Analysis(benchmark::State &state)
              [&] { detector.CheckMockedPcmData(buffer.config, buffer.bytes.Data(), buffer.bytes.Size()); });
 }
 
-void PoolReference(benchmark::State &state)
-{
-    const std::shared_ptr<Pool> keep = GetADMPoolInstance();
-    TimeStep(state, StereoBuffer(), [] { benchmark::DoNotOptimize(GetADMPoolInstance().get()); });
-}
-
-void SharedLock(benchmark::State &state)
+// What a call does to keep the pool and what it finds alive: count itself
+// in and out on the pool's readers, which are the library's calls' own.
+void ReadHold(benchmark::State &state)
 {
     const std::shared_ptr<Pool> pool = GetADMPoolInstance();
     TimeStep(state, StereoBuffer(), [&] {
-        std::shared_lock shared(pool->Lock());
+        const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Lock());
         benchmark::ClobberMemory();
     });
 }
@@ -109,7 +104,9 @@ void TagAndLookup(benchmark::State &state)
     session.Open(pair, buffer);
     const std::shared_ptr<Pool> pool = GetADMPoolInstance();
     const char *stage = pair.stage.c_str();
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Lock());  // counted in once, outside the step
     TimeStep(state, buffer, [&] {
+        pool->Lock().AssertReading();
         const PairTag tag(pair.ioHandle, stage);
         benchmark::DoNotOptimize(pool->GetActivePtr(tag));
     });
@@ -131,8 +128,7 @@ BENCHMARK(ClockRead)->Name("CostBreakdown/clock_gettime");
 BENCHMARK(Conversion)->Name("CostBreakdown/memcpy_by_audio_format");
 BENCHMARK(Scan)->Name("CostBreakdown/ScanFrames");
 BENCHMARK(Analysis)->Name("CostBreakdown/CheckMockedPcmData");
-BENCHMARK(PoolReference)->Name("CostBreakdown/GetADMPoolInstance");
-BENCHMARK(SharedLock)->Name("CostBreakdown/shared_lock");
+BENCHMARK(ReadHold)->Name("CostBreakdown/read_hold");
 BENCHMARK(TagAndLookup)->Name("CostBreakdown/PairTag+GetActivePtr");
 BENCHMARK(WholeCall)->Name("CostBreakdown/ADMDetect");
 

@@ -14,7 +14,7 @@ namespace {
 
 void Disabled(benchmark::State &state)
 {
-    const HostBuffer buffer = MakeHostBuffer(1, 2, 480, Content::Quiet);
+    const HostBuffer buffer = MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet);
     const Pair pair = RealisticPair(0);
     const char *stage = pair.stage.c_str();
     const void *data = buffer.bytes.Data();

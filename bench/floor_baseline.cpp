@@ -38,7 +38,8 @@ VEMO_FLOOR_CODE Extremes FrameExtremesPass(const int16_t *samples, uint32_t fram
     return all;
 }
 
-// Other channel counts: one flat pass over the samples.
+// One flat pass over the samples: the flat floor, and the per-frame floor
+// of other channel counts.
 VEMO_FLOOR_CODE Extremes SampleExtremesPass(const int16_t *samples, uint64_t count)
 {
     Extremes all{INT16_MIN, INT16_MAX};
@@ -75,6 +76,14 @@ void FloorBaseline::Run()
     std::memcpy(copy_.Data(), buffer_.bytes.Data(), buffer_.bytes.Size());
     benchmark::ClobberMemory();
     Extremes extremes = FrameExtremesPass(buffer_.samples.data(), buffer_.frames, buffer_.config.channels);
+    benchmark::DoNotOptimize(extremes);
+}
+
+void FloorBaseline::RunFlat()
+{
+    std::memcpy(copy_.Data(), buffer_.bytes.Data(), buffer_.bytes.Size());
+    benchmark::ClobberMemory();
+    Extremes extremes = SampleExtremesPass(buffer_.samples.data(), buffer_.samples.size());
     benchmark::DoNotOptimize(extremes);
 }
 

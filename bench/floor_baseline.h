@@ -1,6 +1,9 @@
 // The least any analysis of a host buffer must cost: copy its bytes out of
-// the host's memory once and find each frame's highest and lowest sample in
-// one pass. Steady-state figures are stated as multiples of it.
+// the host's memory once and find its highest and lowest samples in one
+// pass. Steady-state figures are stated as multiples of it, in two forms:
+// the per-frame floor finds each frame's extremes, the flat floor the whole
+// buffer's in one vectorised pass that ignores frame boundaries (the
+// plainest floor there is).
 #ifndef VEMO_BENCH_FLOOR_BASELINE_H
 #define VEMO_BENCH_FLOOR_BASELINE_H
 
@@ -19,6 +22,8 @@ public:
     // frame of its 16-bit samples (formats other than 16-bit leave their
     // conversion out of the floor).
     void Run();
+    // The same copy, then the extremes of all its 16-bit samples at once.
+    void RunFlat();
 
 private:
     const HostBuffer &buffer_;

@@ -18,7 +18,7 @@ RecordedBaseline g_oneDetectorNs;
 void Lookup(benchmark::State &state)
 {
     const auto detectors = static_cast<int32_t>(state.range(0));
-    HostBuffer buffer = MakeHostBuffer(1, 2, 480, Content::Quiet);
+    HostBuffer buffer = MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet);
     MeasurementSession session;
     for (int32_t i = 0; i < detectors; ++i) {
         session.Open(RealisticPair(static_cast<uint32_t>(i)), buffer);

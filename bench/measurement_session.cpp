@@ -1,7 +1,6 @@
 #include "measurement_session.h"
 
 #include <algorithm>
-#include <shared_mutex>
 
 #include "vemoadm/adm_pool.h"
 #include "hilog.h"
@@ -53,7 +52,7 @@ void Feed(const Pair &pair, const HostBuffer &buffer)
 const void *WorkingBufferOf(const Pair &pair)
 {
     const auto pool = AdmAudioDelayMeasurement::GetADMPoolInstance();
-    std::shared_lock shared(pool->Lock());
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Lock());
     const auto *detector = pool->GetActivePtr(AdmAudioDelayMeasurement::PairTag(pair.ioHandle, pair.stage));
     return detector == nullptr ? nullptr : detector->GetCache().data();
 }

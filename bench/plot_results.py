@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from bench_results import load_medians
+from bench_results import load_medians, scaling
 
 CHANNELS = (1, 2, 8)
 FRAMES = (240, 480, 960, 3840)
@@ -40,8 +40,8 @@ def scaling_rows(runs):
     for threads in THREADS:
         cells = [str(threads)]
         for variant in VARIANTS:
-            r = runs.get(f"ThreadScaling/{variant}/real_time/threads:{threads}")
-            cells.append(f"{r['x_one_thread']:.3f}" if r and "x_one_thread" in r else "NaN")
+            x = scaling(runs, f"ThreadScaling/{variant}/real_time/threads:{threads}")
+            cells.append(f"{x:.3f}" if x else "NaN")
         yield cells
 
 

@@ -63,7 +63,7 @@ private:
 void ReaderLatency(benchmark::State &state)
 {
     const bool churn = state.range(0) != 0;
-    HostBuffer buffer = MakeHostBuffer(1, 2, 480, Content::Quiet);
+    HostBuffer buffer = MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet);
     MeasurementSession session;
     for (int32_t i = 0; i < kDetectors; ++i) {
         session.Open(RealisticPair(static_cast<uint32_t>(i)), buffer);

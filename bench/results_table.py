@@ -5,7 +5,7 @@ Usage: results_table.py RESULTS.json
 """
 import sys
 
-from bench_results import load_runs
+from bench_results import load_runs, scaling, scaling_repetitions
 
 
 def row(*cells):
@@ -21,15 +21,32 @@ def ratio(value):
 
 
 def steady_state(runs):
-    lines = [row("format", "channels", "frames", "content", "bytes", "ns/call", "floor ns", "x floor", "allocs/call"),
-             row(*["---"] * 9)]
+    lines = [row("format", "channels", "frames", "content", "bytes", "ns/call", "floor ns", "x floor", "flat floor ns",
+                 "x flat floor", "allocs/call"),
+             row(*["---"] * 11)]
     for name, r in runs.items():
         if not name.startswith("SteadyState/"):
             continue
         _, fmt, ch, frames, content = name.split("/")
         lines.append(row(fmt, ch.rstrip("ch"), frames.replace("frames", ""), content, r.get("label", ""),
                          ns(r["ns_per_call"]), ns(r["baseline_ns"]), ratio(r["x_baseline"]),
-                         f"{r['allocs_per_call']:.0f}"))
+                         ns(r["flat_floor_ns"]), ratio(r["x_flat_floor"]), f"{r['allocs_per_call']:.0f}"))
+    return lines
+
+
+def against_floors(runs, repetitions):
+    """The 16-bit stereo 480-frame calls against both floors, with the spread over the repetitions."""
+    lines = [row("content", "ns/call", "flat floor ns", "x flat floor", "x flat floor, repetitions",
+                 "per-frame floor ns", "x floor", "x floor, repetitions"),
+             row(*["---"] * 8)]
+    for content in ("quiet", "burst"):
+        name = f"SteadyState/fmt1_s16/2ch/480frames/{content}"
+        r = runs.get(name)
+        if r is None:
+            continue
+        lines.append(row(content, ns(r["ns_per_call"]), ns(r["flat_floor_ns"]), ratio(r["x_flat_floor"]),
+                         spread(repetitions, name, "x_flat_floor", 2), ns(r["baseline_ns"]), ratio(r["x_baseline"]),
+                         spread(repetitions, name, "x_baseline", 2)))
     return lines
 
 
@@ -48,16 +65,22 @@ def spread(repetitions, name, counter, digits):
 
 
 def threads(runs, repetitions):
+    """Throughput over one thread of the same variant, and that over AnalysisOnly's at the same thread count
+    (the machine's own bound, since AnalysisOnly shares nothing)."""
     lines = [row("variant", "threads", "calls/s (total)", "ns/call (per thread)", "x one thread",
-                 "x one thread, repetitions"),
-             row(*["---"] * 6)]
-    for name, r in runs.items():
-        if not name.startswith("ThreadScaling/"):
-            continue
+                 "x one thread, repetitions", "of AnalysisOnly's"),
+             row(*["---"] * 7)]
+    for name in sorted((n for n in runs if n.startswith("ThreadScaling/")),
+                       key=lambda n: (n.split("/")[1], int(n.split(":")[-1]))):
+        r = runs[name]
         parts = name.split("/")
+        x = scaling(runs, name)
+        bound = scaling(runs, name.replace(f"/{parts[1]}/", "/AnalysisOnly/"))
+        each = sorted(scaling_repetitions(runs, repetitions, name))
         lines.append(row(parts[1], parts[-1].split(":")[1], f"{r['items_per_second'] / 1e6:.2f} M",
-                         ns(r["ns_per_call"]), ratio(r.get("x_one_thread", float("nan"))),
-                         spread(repetitions, name, "x_one_thread", 2)))
+                         ns(r["ns_per_call"]), ratio(x) if x else "",
+                         f"{each[0]:.2f} to {each[-1]:.2f}" if len(each) > 1 else "",
+                         ratio(x / bound) if x and bound else ""))
     return lines
 
 
@@ -88,7 +111,9 @@ def main(path):
     against_floor = [("ns/call", lambda r: ns(r["ns_per_call"])), ("baseline ns", lambda r: ns(r["baseline_ns"])),
                      ("x baseline", lambda r: ratio(r["x_baseline"]))]
     sections = [
-        ("Steady state, one detector (baseline: memcpy + one min/max pass)", steady_state(runs)),
+        ("16-bit stereo 480 frames against both floors", against_floors(runs, repetitions)),
+        ("Steady state, one detector (floors: memcpy + one min/max pass per frame, or over all samples)",
+         steady_state(runs)),
         ("Host bytes 16 bytes behind the working buffer modulo 4 KiB", simple(runs, "SteadyState4KAliased/",
                                                                                against_floor)),
         ("Where the time goes, 16-bit stereo 480 frames", simple(runs, "CostBreakdown/", against_floor)),

@@ -4,6 +4,7 @@
 #include "allocation_counter.h"
 #include "bench_counters.h"
 #include "floor_baseline.h"
+#include "paired_rounds.h"
 
 namespace vemo_bench {
 
@@ -49,6 +50,7 @@ double TimeSteadyCalls(benchmark::State &state, const MeasurementSession &sessio
 bool TimeSteadyStateAgainstFloor(benchmark::State &state, const Pair &pair, HostBuffer &buffer, Placement placement)
 {
     constexpr size_t kSlowCopyDistanceBytes = 16;
+    constexpr size_t kMostRounds = 1 << 17;
     MeasurementSession session;
     session.Open(pair, buffer);
     if (placement == Placement::ApartFromWorkingBuffer) {
@@ -56,12 +58,27 @@ bool TimeSteadyStateAgainstFloor(benchmark::State &state, const Pair &pair, Host
     } else {
         buffer.bytes.PlaceBehind(WorkingBufferOf(pair), kSlowCopyDistanceBytes);
     }
-    const double nsPerCall = TimeSteadyCalls(state, session, pair, buffer, 1);
-    if (nsPerCall < 0) {
+    FloorBaseline floor(buffer);
+    PairedRounds rounds(kMostRounds);
+    const char *stage = pair.stage.c_str();
+    const void *data = buffer.bytes.Data();
+    const uint64_t size = buffer.bytes.Size();
+    uint64_t allocations = 0;
+    {
+        const vemo_test::AllocationCounter counter;
+        for (auto _ : state) {
+            rounds.Round([&] { ADMDetect(pair.ioHandle, stage, &buffer.config, data, size); },
+                         [&floor] { floor.RunFlat(); }, [&floor] { floor.Run(); });
+        }
+        allocations = counter.Count();
+    }
+    if (FailedSteadyState(state, session, 1)) {
         return false;
     }
-    FloorBaseline floor(buffer);
-    ReportAgainstBaseline(state, nsPerCall, NsPerCall(state.iterations(), [&floor] { floor.Run(); }));
+    const auto calls = static_cast<uint64_t>(state.iterations()) * PairedRounds::kCallsPerRound;
+    state.counters["allocs_per_call"] = static_cast<double>(allocations) / static_cast<double>(calls);
+    state.SetBytesProcessed(static_cast<int64_t>(calls * size));
+    rounds.Report(state);
     return true;
 }
 

@@ -26,9 +26,9 @@ enum class Placement {
 };
 
 // A whole steady-state benchmark: opens the pair's detector for `buffer`,
-// places the buffer's bytes relative to the detector's working buffer, times
-// the steady calls and reports them against the floor of `buffer`. False
-// when the run failed.
+// places the buffer's bytes relative to the detector's working buffer, and
+// times the steady calls against both floors of `buffer` in paired rounds
+// (each benchmark iteration is one round). False when the run failed.
 bool TimeSteadyStateAgainstFloor(benchmark::State &state, const Pair &pair, HostBuffer &buffer,
                                  Placement placement = Placement::ApartFromWorkingBuffer);
 

@@ -36,7 +36,7 @@ void SteadyState(benchmark::State &state, SteadyCase c)
 // happens to fall there on this machine.
 void SlowCopyPlacement(benchmark::State &state)
 {
-    HostBuffer buffer = MakeHostBuffer(1, 2, 960, Content::Quiet);
+    HostBuffer buffer = MakeHostBuffer(ADM_FORMAT_S16, 2, 960, Content::Quiet);
     TimeSteadyStateAgainstFloor(state, RealisticPair(0), buffer, Placement::JustBehindWorkingBuffer);
 }
 BENCHMARK(SlowCopyPlacement)->Name("SteadyState4KAliased/fmt1_s16/2ch/960frames/quiet");
@@ -44,11 +44,11 @@ BENCHMARK(SlowCopyPlacement)->Name("SteadyState4KAliased/fmt1_s16/2ch/960frames/
 const char *FormatName(int32_t format)
 {
     switch (format) {
-    case 1:
+    case ADM_FORMAT_S16:
         return "s16";
-    case 3:
+    case ADM_FORMAT_S32:
         return "s32";
-    case 5:
+    case ADM_FORMAT_F32:
         return "float";
     default:
         return "s24packed";
@@ -68,7 +68,7 @@ bool Accepted(const SteadyCase &c)
 }
 
 const bool registered = [] {
-    for (const int32_t format : {1, 3, 5, 6}) {
+    for (const int32_t format : {ADM_FORMAT_S16, ADM_FORMAT_S32, ADM_FORMAT_F32, ADM_FORMAT_S24_PACKED}) {
         for (const Content content : {Content::Quiet, Content::Burst}) {
             if (content == Content::Burst && format != AdmAudioDelayMeasurement::kFormatPcm16) {
                 continue;  // the scan sees the same 16-bit frames whatever the source format

@@ -31,9 +31,6 @@ enum class Variant {
     ADMDetectOneSetUp,
     AnalysisOnly,
 };
-constexpr int kVariants = 3;
-
-RecordedBaseline g_oneThreadCallsPerSecond[kVariants];
 
 // What one thread needs for its calls; built before its benchmark loop.
 struct ThreadCalls {
@@ -56,7 +53,8 @@ void Call(Variant variant, ThreadCalls &t)
 
 ThreadCalls PrepareThread(Variant variant, int threadIndex)
 {
-    ThreadCalls t(RealisticPair(static_cast<uint32_t>(threadIndex)), MakeHostBuffer(1, 2, 480, Content::Quiet));
+    ThreadCalls t(RealisticPair(static_cast<uint32_t>(threadIndex)),
+                  MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet));
     if (variant == Variant::AnalysisOnly) {
         t.ownDetector.emplace(AdmAudioDelayMeasurement::ADMPool<AudioDelayMeasurement>::GetFullTag(
             t.pair.ioHandle, t.pair.stage));
@@ -80,7 +78,7 @@ void ThreadScaling(benchmark::State &state, Variant variant)
     if (state.thread_index() == 0) {
         session.emplace();
         if (variant == Variant::ADMDetectOneSetUp) {
-            const HostBuffer buffer = MakeHostBuffer(1, 2, 480, Content::Quiet);
+            const HostBuffer buffer = MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet);
             for (int32_t i = 0; i < kOneSetUpDetectors; ++i) {
                 session->Open(RealisticPair(static_cast<uint32_t>(i)), buffer);
             }
@@ -101,17 +99,10 @@ void ThreadScaling(benchmark::State &state, Variant variant)
             DisableADMByHandle(RealisticPair(static_cast<uint32_t>(i)).ioHandle);
         }
     }
-    RecordedBaseline &oneThread = g_oneThreadCallsPerSecond[static_cast<int>(variant)];
-    const double callsPerSecond = 1e9 / nsPerCall;
-    if (state.threads() == 1) {
-        oneThread.Record(callsPerSecond, static_cast<uint64_t>(state.iterations()));
-    }
+    // The scaling is read from the total throughput (items per second) by
+    // bench/results_table.py, against the one-thread run of the same file:
+    // with the repetitions interleaved, no one-thread figure comes first.
     state.counters["ns_per_call"] = benchmark::Counter(nsPerCall, benchmark::Counter::kAvgThreads);
-    double oneThreadCallsPerSecond = 0;
-    if (oneThread.Median(oneThreadCallsPerSecond)) {
-        // Summed over the threads: total throughput over one thread's.
-        state.counters["x_one_thread"] = callsPerSecond / oneThreadCallsPerSecond;
-    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 

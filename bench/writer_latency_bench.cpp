@@ -36,7 +36,7 @@ public:
         for (int i = 0; i < readers; ++i) {
             threads_.emplace_back([this, i] {
                 const Pair pair = RealisticPair(static_cast<uint32_t>(i));
-                HostBuffer buffer = MakeHostBuffer(1, 2, 480, Content::Quiet);
+                HostBuffer buffer = MakeHostBuffer(ADM_FORMAT_S16, 2, 480, Content::Quiet);
                 Feed(pair, buffer);  // opens
                 Feed(pair, buffer);  // sets up
                 buffer.bytes.PlaceApartFrom(WorkingBufferOf(pair));

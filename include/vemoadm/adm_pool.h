@@ -1,84 +1,131 @@
 // The registry that owns every detector of the process, keyed by tag.
 //
-// Locking contract: lookup (GetActivePtr) and the analysis of the detector it
-// finds run under Lock() held shared by the caller, so detectors are analysed
-// in parallel and none can be destroyed while in use. Open and Erase take it
-// exclusively themselves, and only for the moment their change takes: what
-// they allocate, and the detectors Erase destroys, they make or free outside
-// it, so readers wait for no allocation. Open and Erase are serialised among
-// themselves by a mutex of their own that readers never touch.
+// Readers never wait. A lookup (GetActivePtr) and the analysis of the
+// detector it finds run while the caller is counted in on the pool's
+// readers (a PoolReadHold on Lock()), and read an index that is never
+// changed once published: a sorted array of tag -> detector. Open and Erase
+// build a new index beside it, publish it with one pointer store, and free
+// the one they replaced (and the detectors Erase removed) only once every
+// reader that may still hold it has left. Writers are serialised by a
+// priority-inheriting mutex that readers never touch, held only for the
+// pointer moves; allocation happens outside it, and so does waiting for
+// readers. Open does not wait for readers at all (it runs on audio threads):
+// what it replaces is freed by a later writer, once the readers have left.
 #ifndef VEMO_ADM_POOL_H
 #define VEMO_ADM_POOL_H
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "adm_pool_lock.h"
+#include "adm_reader_slots.h"
 #include "adm_thread_annotations.h"
 #include "audio_delay_measurement.h"
 
 namespace AdmAudioDelayMeasurement {
 
-// A pair's tag as GetFullTag spells it, without the heap: the handle's key
-// "handle=<decimal io handle>:" in a buffer of its own, and a view of the
-// stage, which must outlive it. Compared as if the two were one string, so
-// the audio thread can look a tag up whatever the stage's length.
+// A pair's tag, "handle=<decimal io handle>:<stage>", held as its two parts
+// (the stage a view, which must outlive it), so that the audio thread looks
+// a pair up without building its text.
 class PairTag {
 public:
-    PairTag(int32_t ioHandle, std::string_view stage) : stage_(stage)
+    PairTag(int32_t ioHandle, std::string_view stage) : ioHandle_(ioHandle), stage_(stage) {}
+
+    int32_t IoHandle() const { return ioHandle_; }
+    std::string_view Stage() const { return stage_; }
+    std::string ToString() const
     {
-        std::memcpy(key_, kPrefix, kPrefixBytes);
-        char *end = std::to_chars(key_ + kPrefixBytes, key_ + sizeof(key_) - 1, ioHandle).ptr;
-        *end++ = ':';
-        keyBytes_ = static_cast<uint8_t>(end - key_);
+        Decimal handle(ioHandle_);
+        std::string tag;
+        tag.reserve(kPrefixBytes + handle.Text().size() + 1 + stage_.size());
+        return tag.append(kPrefix, kPrefixBytes).append(handle.Text()).append(1, ':').append(stage_);
     }
 
-    // "handle=<decimal io handle>:", the head of every tag of the handle.
-    std::string_view HandleKey() const { return std::string_view(key_, keyBytes_); }
-    std::string ToString() const { return std::string(HandleKey()).append(stage_); }
-
-    // Negative, zero or positive as `tag` sorts before, equals or sorts after
-    // this tag, byte by byte.
-    int CompareWith(std::string_view tag) const
+    // The pair a whole tag names; false for a text GetFullTag never makes
+    // (another head, a number out of range or not in its shortest form).
+    static bool Parse(std::string_view tag, int32_t &ioHandle, std::string_view &stage)
     {
-        const std::string_view key = HandleKey();
-        const std::string_view head = tag.substr(0, key.size());
-        if (const int order = head.compare(key); order != 0) {
-            return order;
+        if (tag.substr(0, kPrefixBytes) != std::string_view(kPrefix, kPrefixBytes)) {
+            return false;
         }
-        return tag.substr(head.size()).compare(stage_);
+        const char *digits = tag.data() + kPrefixBytes;
+        const char *end = tag.data() + tag.size();
+        int32_t value = 0;
+        const std::from_chars_result parsed = std::from_chars(digits, end, value);
+        if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ':' ||
+            Decimal(value).Text() != std::string_view(digits, static_cast<size_t>(parsed.ptr - digits))) {
+            return false;
+        }
+        ioHandle = value;
+        stage = std::string_view(parsed.ptr + 1, static_cast<size_t>(end - parsed.ptr - 1));
+        return true;
     }
 
 private:
     static constexpr char kPrefix[] = "handle=";
     static constexpr size_t kPrefixBytes = sizeof(kPrefix) - 1;
 
-    char key_[sizeof("handle=-2147483648:")];
-    uint8_t keyBytes_;
+    // An io handle in decimal, with a minus sign when negative.
+    class Decimal {
+    public:
+        explicit Decimal(int32_t value) : end_(std::to_chars(text_, text_ + sizeof(text_), value).ptr) {}
+        std::string_view Text() const { return std::string_view(text_, static_cast<size_t>(end_ - text_)); }
+
+    private:
+        char text_[sizeof("-2147483648")] = {};
+        const char *end_;
+    };
+
+    int32_t ioHandle_;
     std::string_view stage_;
 };
 
-// T is constructible from its tag (a std::string) and answers GetTag().
+// T is constructible from its tag (a std::string).
 template <typename T>
 class ADMPool {
 public:
-    ADMPool() = default;
+    using Clock = ReaderSlots::Clock;
+
+    // A pool with readers of its own.
+    ADMPool() : ownReaders_(std::make_unique<ReaderSlots>()), readers_(*ownReaders_) {}
+    // A pool whose readers count themselves in on `readers`, which outlive
+    // it: the library's pool shares them with its entry points' gate.
+    explicit ADMPool(ReaderSlots &readers) : readers_(readers) {}
     ADMPool(const ADMPool &) = delete;
     ADMPool &operator=(const ADMPool &) = delete;
 
-    // Destroys the detectors from the last opened to the first.
-    virtual ~ADMPool()
+    // Destroys the detectors from the last opened to the first. No reader
+    // may be inside.
+    virtual ~ADMPool() VEMO_ADM_NO_THREAD_SAFETY_ANALYSIS
     {
-        while (!entries.empty()) {
-            entries.pop_back();
+        if (Run *newest = index_.load(std::memory_order_relaxed)) {
+            // The runs are the pool's alone now: each sorted by opening,
+            // latest first, and the two walked together.
+            Run *older = const_cast<Run *>(newest->older);
+            const auto latestFirst = [](const Entry &a, const Entry &b) { return a.holder->serial > b.holder->serial; };
+            Entry *a = newest->Entries();
+            Entry *aEnd = a + newest->size;
+            Entry *b = older == nullptr ? nullptr : older->Entries();
+            Entry *bEnd = older == nullptr ? nullptr : b + older->size;
+            std::sort(a, aEnd, latestFirst);
+            std::sort(b, bEnd, latestFirst);
+            while (a != aEnd || b != bEnd) {
+                Entry *next = b == bEnd || (a != aEnd && latestFirst(*a, *b)) ? a++ : b++;
+                delete next->holder;
+            }
+            Retire(newest, nullptr);
         }
+        FreeRuns(limboWaiting_);
+        FreeRuns(limboNext_);
     }
 
     // "handle=<decimal io handle>:<stage>"; touches no pool state.
@@ -88,118 +135,487 @@ public:
     }
 
     // The first detector opened with exactly this tag, or null. The caller
-    // holds Lock(); the pointer is valid while the lock is held shared.
-    T *GetActivePtr(const std::string &fullTag) const VEMO_ADM_REQUIRES_SHARED(lock) { return Find(fullTag); }
+    // is counted in on Lock() (a PoolReadHold); the pointer is valid until
+    // it leaves.
+    T *GetActivePtr(const std::string &fullTag) const VEMO_ADM_REQUIRES_SHARED(readers_)
+    {
+        int32_t ioHandle = 0;
+        std::string_view stage;
+        return PairTag::Parse(fullTag, ioHandle, stage) ? Find(ioHandle, stage) : nullptr;
+    }
     // The same for the tag of a pair, with no allocation: the audio thread's lookup.
-    T *GetActivePtr(const PairTag &tag) const VEMO_ADM_REQUIRES_SHARED(lock) { return Find(tag); }
+    T *GetActivePtr(const PairTag &tag) const VEMO_ADM_REQUIRES_SHARED(readers_)
+    {
+        return Find(tag.IoHandle(), tag.Stage());
+    }
 
     // Adds a detector for the pair without looking for one with the same tag:
     // two threads that miss the same new pair both add one, and lookups then
-    // find the earlier. The detector and its index entry are built before
-    // any lock is taken.
-    void Open(int32_t ioHandle, const std::string &stage) VEMO_ADM_EXCLUDES(writers, lock)
+    // find the earlier. Never waits for readers.
+    void Open(int32_t ioHandle, const std::string &stage) VEMO_ADM_EXCLUDES(writers_)
     {
-        auto slot = std::make_unique<Slot>(GetFullTag(ioHandle, stage));
-        TagIndex staging;
-        staging.emplace(slot->detector.GetTag(), &slot->detector);
-        typename TagIndex::node_type indexEntry = staging.extract(staging.begin());
-
-        const ExclusiveHold<PoolMutex> turn(writers);
-        entries.push_back(std::move(slot));  // readers never read `entries`
-        const ExclusiveHold<PoolLock> exclusive(lock);
-        // A tag already indexed keeps its earlier detector; the entry given
-        // back is freed once the locks are released.
-        indexEntry = firstByTag.insert(std::move(indexEntry)).node;
-        count.store(static_cast<int32_t>(entries.size()));
+        (void)Open(ioHandle, stage, [] { return true; }, nullptr);
     }
-
-    // Destroys every detector of the io handle, keeping the others in order;
-    // returns how many were removed. "handle=1:" does not match handle=12:.
-    // The detectors are destroyed in the order they were opened, after the
-    // exclusive lock is released.
-    int32_t Erase(int32_t ioHandle) VEMO_ADM_EXCLUDES(writers, lock)
+    // The same, adding nothing unless `admit()`, asked under the writers'
+    // exclusion, says yes. `caller` is the ticket of a hold the caller has,
+    // through which it uses nothing found (or null).
+    template <typename Admit>
+    bool Open(int32_t ioHandle, const std::string &stage, Admit &&admit, const ReaderTicket *caller)
+        VEMO_ADM_EXCLUDES(writers_)
     {
-        const PairTag handleOnly(ioHandle, {});
-        const std::string_view key = handleOnly.HandleKey();
-        std::vector<std::unique_ptr<Slot>> removed;
-        std::vector<typename TagIndex::node_type> unindexed;
-        {
-            const ExclusiveHold<PoolMutex> turn(writers);
-            // Decide and reserve before changing anything: reading a tag may
-            // fail to allocate, and the entries must then stay as they were.
-            std::vector<bool> belongs;
-            belongs.reserve(entries.size());
-            size_t matches = 0;
-            for (const auto &entry : entries) {
-                belongs.push_back(entry->detector.GetTag().compare(0, key.size(), key) == 0);
-                matches += belongs.back() ? 1 : 0;
-            }
-            removed.reserve(matches);
-            unindexed.reserve(matches);  // one index entry per tag at most
-            auto kept = entries.begin();
-            for (size_t i = 0; i < entries.size(); ++i) {
-                if (belongs[i]) {
-                    removed.push_back(std::move(entries[i]));
-                } else {
-                    *kept++ = std::move(entries[i]);
+        std::unique_ptr<Holder> holder = std::make_unique<Holder>(ioHandle, stage);
+        const Entry added{ioHandle, static_cast<uint32_t>(stage.size()), holder->Stage(), holder.get()};
+        for (;;) {
+            const Shape shape = CurrentShape();
+            const bool flat = FlattensOnOpen(shape);
+            RunPtr next(Run::Make(flat ? shape.Total() + 1 : shape.newer + 1));
+            Run *freeable = nullptr;
+            {
+                const ExclusiveHold<PoolMutex> turn(writers_);
+                if (!admit()) {
+                    return false;
                 }
+                if (version_ != shape.version) {
+                    continue;  // another writer changed the index meanwhile
+                }
+                Run *current = index_.load(std::memory_order_relaxed);
+                const Run *base = BaseOf(current);
+                const Run *newer = base == current ? nullptr : current;
+                if (flat) {
+                    next->size = Merge(base, newer, next->Entries());
+                } else {
+                    next->older = base;
+                    next->size = Merge(nullptr, newer, next->Entries());
+                }
+                InsertAfterEqualTags(*next, added);
+                holder->serial = nextSerial_++;
+                Publish(next.Release(), current);
+                (void)holder.release();  // the index owns it now
+                count_.store(static_cast<int32_t>(shape.Total() + 1));
+                freeable = Reclaim(caller);
             }
-            entries.erase(kept, entries.end());
-
-            const ExclusiveHold<PoolLock> exclusive(lock);
-            // Every tag of the handle goes, duplicates included, and the
-            // others keep their first detectors. The handle's tags sort
-            // together from its key.
-            auto tag = firstByTag.lower_bound(handleOnly);
-            while (tag != firstByTag.end() && tag->first.compare(0, key.size(), key) == 0) {
-                unindexed.push_back(firstByTag.extract(tag++));
-            }
-            count.store(static_cast<int32_t>(entries.size()));
+            FreeRuns(freeable);
+            return true;
         }
-        unindexed.clear();
-        for (auto &slot : removed) {
-            slot.reset();
-        }
-        return static_cast<int32_t>(removed.size());
     }
 
-    PoolLock &Lock() VEMO_ADM_RETURN_CAPABILITY(lock) { return lock; }
-    // Number of detectors; safe to read without the lock.
-    int32_t Count() const { return count.load(); }
+    // Destroys every detector of the io handle, keeping the others; returns
+    // how many were removed. "handle=1:" does not match handle=12:. Waits for
+    // the readers that may still use them, then destroys them in the order
+    // they were opened. Not for a caller counted in on Lock().
+    int32_t Erase(int32_t ioHandle) VEMO_ADM_EXCLUDES(writers_, readers_) { return Erase(ioHandle, [] {}, nullptr); }
+    // The same, calling `onEmpty()` under the writers' exclusion when no
+    // detector is left. `caller` as for Open.
+    template <typename OnEmpty>
+    int32_t Erase(int32_t ioHandle, OnEmpty &&onEmpty, const ReaderTicket *caller) VEMO_ADM_EXCLUDES(writers_)
+    {
+        std::vector<Holder *> removed;
+        for (;;) {
+            const Shape shape = CurrentShape(ioHandle);
+            if (shape.ofHandle == 0) {
+                if (shape.Total() == 0) {
+                    // Asked again under the exclusion: an Open may have come since.
+                    const ExclusiveHold<PoolMutex> turn(writers_);
+                    if (version_ != shape.version) {
+                        continue;
+                    }
+                    onEmpty();
+                }
+                return 0;
+            }
+            // Made outside the exclusion, for the moves inside it.
+            removed.reserve(shape.ofHandle);
+            RunPtr next(Run::Make(shape.Total() - shape.ofHandle));
+            uint64_t flip = 0;
+            Run *freeable = nullptr;
+            {
+                const ExclusiveHold<PoolMutex> turn(writers_);
+                if (version_ != shape.version) {
+                    continue;  // another writer changed the index meanwhile
+                }
+                Run *current = index_.load(std::memory_order_relaxed);
+                const Run *base = BaseOf(current);
+                const HandleRange inBase = RangeOf(base, ioHandle);
+                const HandleRange inNewer = RangeOf(base == current ? nullptr : current, ioHandle);
+                // Everything before the handle's tags, then everything after them.
+                Entry *to = std::merge(inBase.begin, inBase.first, inNewer.begin, inNewer.first, next->Entries(), EntryBefore);
+                to = std::merge(inBase.last, inBase.end, inNewer.last, inNewer.end, to, EntryBefore);
+                next->size = static_cast<size_t>(to - next->Entries());
+                for (const HandleRange &range : {inBase, inNewer}) {
+                    for (const Entry *e = range.first; e != range.last; ++e) {
+                        removed.push_back(e->holder);
+                    }
+                }
+                Publish(next.Release(), current);
+                count_.store(static_cast<int32_t>(shape.Total() - removed.size()));
+                if (shape.Total() == removed.size()) {
+                    onEmpty();
+                }
+                flip = flips_ + 1;  // the first flip after this publication
+                freeable = Reclaim(caller);
+            }
+            FreeRuns(freeable);
+            (void)WaitForFlip(flip, caller, Clock::time_point::max());
+            std::sort(removed.begin(), removed.end(), [](const Holder *a, const Holder *b) { return a->serial < b->serial; });
+            for (Holder *holder : removed) {
+                delete holder;
+            }
+            return static_cast<int32_t>(removed.size());
+        }
+    }
+
+    // Waits until every reader counted in before the call has left; false
+    // once `deadline` has passed first. `caller` as for Open.
+    bool WaitForReaders(Clock::time_point deadline, const ReaderTicket *caller = nullptr) VEMO_ADM_EXCLUDES(writers_)
+    {
+        uint64_t flip = 0;
+        {
+            const ExclusiveHold<PoolMutex> turn(writers_);
+            flip = flips_ + 1;
+            flipsWanted_ = std::max(flipsWanted_, flip);
+        }
+        return WaitForFlip(flip, caller, deadline);
+    }
+
+    // The readers a caller counts itself in on to use GetActivePtr.
+    ReaderSlots &Lock() VEMO_ADM_RETURN_CAPABILITY(readers_) { return readers_; }
+    // The writers' mutex: Open and Erase hold it for their pointer moves.
+    PoolMutex &Writers() VEMO_ADM_RETURN_CAPABILITY(writers_) { return writers_; }
+    // Number of detectors; safe to read anywhere.
+    int32_t Count() const { return count_.load(); }
+
+    // fork: the parent holds the writers' side across it, so that the child
+    // inherits no change half made; the child, whose only thread is the one
+    // that forked, forgets the parent's readers and frees what they held at
+    // its next change. What another thread's Open or Erase had in hand
+    // outside the writers' mutex (a detector being opened, the detectors an
+    // Erase waits to free) stays unfreed in the child: a known limit, as for
+    // any memory a thread that the child does not have was holding.
+    void PrepareFork() VEMO_ADM_ACQUIRE(writers_) { writers_.lock(); }
+    void ParentAfterFork() VEMO_ADM_RELEASE(writers_) { writers_.unlock(); }
+    void ChildAfterFork() VEMO_ADM_RELEASE(writers_) VEMO_ADM_NO_THREAD_SAFETY_ANALYSIS
+    {
+        writers_.ReinitAfterFork();
+        readers_.ForgetReadersAfterFork();
+        limboNext_ = Concatenated(limboWaiting_, limboNext_);
+        limboWaiting_ = nullptr;
+        flipOutstanding_ = false;
+        drained_ = flips_;
+        flipsWanted_ = flips_;
+    }
 
 private:
-    // Orders tags byte by byte, given whole or as a pair's tag.
-    struct TagOrder {
-        using is_transparent = void;
-        bool operator()(const std::string &a, const std::string &b) const { return a < b; }
-        bool operator()(const std::string &a, const PairTag &b) const { return b.CompareWith(a) < 0; }
-        bool operator()(const PairTag &a, const std::string &b) const { return a.CompareWith(b) > 0; }
+    // A detector with its tag, the detector on cache lines of its own:
+    // different pairs' detectors are written by different threads at once,
+    // and lookups read the tags.
+    static constexpr size_t kCacheLineBytes = 64;
+    struct Holder {
+        Holder(int32_t ioHandle, const std::string &stage)
+            : tag(GetFullTag(ioHandle, stage)), stageAt(tag.size() - stage.size()), detector(tag)
+        {
+        }
+        const char *Stage() const { return tag.data() + stageAt; }
+
+        alignas(kCacheLineBytes) const std::string tag;
+        const size_t stageAt;
+        uint64_t serial = 0;  // order of opening; set before the holder is published
+        alignas(kCacheLineBytes) T detector;
     };
 
-    template <typename Tag>
-    T *Find(const Tag &tag) const VEMO_ADM_REQUIRES_SHARED(lock)
+    struct Entry {
+        int32_t ioHandle;
+        uint32_t stageBytes;
+        const char *stage;  // the holder's
+        Holder *holder;
+        std::string_view StageView() const { return std::string_view(stage, stageBytes); }
+    };
+
+    // Tags in order: io handle, then stage byte by byte, so that a handle's
+    // tags lie together.
+    static bool Before(const Entry &e, int32_t ioHandle, std::string_view stage)
     {
-        const auto found = firstByTag.find(tag);
-        return found == firstByTag.end() ? nullptr : found->second;
+        return e.ioHandle != ioHandle ? e.ioHandle < ioHandle : e.StageView() < stage;
+    }
+    static bool EntryBefore(const Entry &a, const Entry &b) { return Before(a, b.ioHandle, b.StageView()); }
+
+    // Entries in tag order, never changed once published; the entries follow
+    // the header in one block of whole cache lines. What readers see is the
+    // newest run and, behind it, an older one it shares with the runs before
+    // it: an Open copies only the entries added since the older run was
+    // made (a few, at most the square root of the total), and once those
+    // grow past that, or the pool is small, it copies all into one run.
+    // Entries of the older run were all opened before those of the newer.
+    struct Run {
+        size_t size;
+        size_t capacity;
+        const Run *older;    // or null
+        Run *nextRetired;    // in the list of replaced runs awaiting their readers
+        Entry *Entries() { return reinterpret_cast<Entry *>(this + 1); }
+        const Entry *Entries() const { return reinterpret_cast<const Entry *>(this + 1); }
+
+        static Run *Make(size_t capacity)
+        {
+            void *block = ::operator new(Bytes(capacity), std::align_val_t(kCacheLineBytes));
+            return new (block) Run{0, capacity, nullptr, nullptr};
+        }
+        static void Free(Run *run) { ::operator delete(run, std::align_val_t(kCacheLineBytes)); }
+        static size_t Bytes(size_t capacity)
+        {
+            const size_t bytes = sizeof(Run) + capacity * sizeof(Entry);
+            return (bytes + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
+        }
+    };
+    static_assert(alignof(Entry) <= alignof(Run) && sizeof(Run) % alignof(Entry) == 0, "entries follow the header");
+
+    // A run not yet published.
+    class RunPtr {
+    public:
+        explicit RunPtr(Run *run) : run_(run) {}
+        ~RunPtr()
+        {
+            if (run_ != nullptr) {
+                Run::Free(run_);
+            }
+        }
+        RunPtr(const RunPtr &) = delete;
+        RunPtr &operator=(const RunPtr &) = delete;
+        Run *operator->() const { return run_; }
+        Run &operator*() const { return *run_; }
+        Run *Release()
+        {
+            Run *run = run_;
+            run_ = nullptr;
+            return run;
+        }
+
+    private:
+        Run *run_;
+    };
+
+    // A pool this small is always one run.
+    static constexpr size_t kOneRunEntries = 64;
+
+    // What the index holds, taken under the writers' mutex; `version`
+    // changes with every publication.
+    struct Shape {
+        uint64_t version;
+        size_t base;      // entries of the older run (of the newest, when it has none)
+        size_t newer;     // entries of the newest run beyond those
+        size_t ofHandle;  // entries of the io handle asked about
+        size_t Total() const { return base + newer; }
+    };
+    // A run's entries, and among them those of one io handle: [first, last).
+    struct HandleRange {
+        const Entry *begin;
+        const Entry *first;
+        const Entry *last;
+        const Entry *end;
+        size_t Size() const { return static_cast<size_t>(last - first); }
+    };
+    static HandleRange RangeOf(const Run *run, int32_t ioHandle)
+    {
+        const Entry *begin = run == nullptr ? nullptr : run->Entries();
+        const Entry *end = run == nullptr ? nullptr : begin + run->size;
+        const Entry *first =
+            std::lower_bound(begin, end, ioHandle, [](const Entry &e, int32_t h) { return e.ioHandle < h; });
+        const Entry *last =
+            std::upper_bound(first, end, ioHandle, [](int32_t h, const Entry &e) { return h < e.ioHandle; });
+        return HandleRange{begin, first, last, end};
+    }
+    Shape CurrentShape(int32_t ioHandle = 0) VEMO_ADM_EXCLUDES(writers_)
+    {
+        const ExclusiveHold<PoolMutex> turn(writers_);
+        const Run *current = index_.load(std::memory_order_relaxed);
+        const Run *base = BaseOf(current);
+        const Run *newer = base == current ? nullptr : current;
+        return Shape{version_, base == nullptr ? 0 : base->size, newer == nullptr ? 0 : newer->size,
+                     RangeOf(base, ioHandle).Size() + RangeOf(newer, ioHandle).Size()};
+    }
+    static bool FlattensOnOpen(const Shape &shape)
+    {
+        const size_t total = shape.Total() + 1;
+        size_t root = 1;
+        while (root * root < total) {
+            ++root;
+        }
+        return total <= kOneRunEntries || shape.newer + 1 > std::max(kOneRunEntries, root);
+    }
+    // The run the newest one shares: its older run, or itself when it has none.
+    static const Run *BaseOf(const Run *newest) { return newest == nullptr || newest->older == nullptr ? newest : newest->older; }
+
+    // Both runs' entries in tag order, the older's first among equal tags.
+    static size_t Merge(const Run *older, const Run *newer, Entry *to)
+    {
+        const Entry *a = older == nullptr ? nullptr : older->Entries();
+        const Entry *b = newer == nullptr ? nullptr : newer->Entries();
+        const size_t na = older == nullptr ? 0 : older->size;
+        const size_t nb = newer == nullptr ? 0 : newer->size;
+        return static_cast<size_t>(std::merge(a, a + na, b, b + nb, to, EntryBefore) - to);
+    }
+    // After any entry with the same tag, so that lookups find the earliest.
+    static void InsertAfterEqualTags(Run &run, const Entry &added)
+    {
+        Entry *entries = run.Entries();
+        Entry *at = std::upper_bound(entries, entries + run.size, added, EntryBefore);
+        std::copy_backward(at, entries + run.size, entries + run.size + 1);
+        *at = added;
+        ++run.size;
     }
 
-    // A detector on cache lines of its own: different pairs' detectors are
-    // written by different threads at once and must not share a line.
-    static constexpr size_t kCacheLineBytes = 64;
-    struct alignas(kCacheLineBytes) Slot {
-        explicit Slot(const std::string &tag) : detector(tag) {}
-        T detector;
-    };
+    // Negative, zero or positive as the entry sorts before, with or after the tag.
+    static int Order(const Entry &e, int32_t ioHandle, std::string_view stage)
+    {
+        if (e.ioHandle != ioHandle) {
+            return e.ioHandle < ioHandle ? -1 : 1;
+        }
+        return e.StageView().compare(stage);
+    }
+    // The first entry with the tag: a lower bound that notes each entry equal
+    // to the tag on its way, so that the stages are compared once a step.
+    // The bound's final entry is one it compared, so the last noted is it.
+    static T *Search(const Run &run, int32_t ioHandle, std::string_view stage)
+    {
+        const Entry *first = run.Entries();
+        const Entry *match = nullptr;
+        for (size_t count = run.size; count > 0;) {
+            const size_t half = count / 2;
+            const Entry *middle = first + half;
+            const int order = Order(*middle, ioHandle, stage);
+            if (order < 0) {
+                first = middle + 1;
+                count -= half + 1;
+            } else {
+                match = order == 0 ? middle : match;
+                count = half;
+            }
+        }
+        return match == nullptr ? nullptr : &match->holder->detector;
+    }
+    T *Find(int32_t ioHandle, std::string_view stage) const VEMO_ADM_REQUIRES_SHARED(readers_)
+    {
+        const Run *newest = ReadPublished(index_);
+        if (newest == nullptr) {
+            return nullptr;
+        }
+        if (newest->older != nullptr) {
+            if (T *found = Search(*newest->older, ioHandle, stage)) {
+                return found;
+            }
+        }
+        return Search(*newest, ioHandle, stage);
+    }
 
-    using TagIndex = std::map<std::string, T *, TagOrder>;
+    static void FreeRuns(Run *list)
+    {
+        while (list != nullptr) {
+            Run *next = list->nextRetired;
+            Run::Free(list);
+            list = next;
+        }
+    }
+    static Run *Concatenated(Run *front, Run *back)
+    {
+        if (front == nullptr) {
+            return back;
+        }
+        Run *tail = front;
+        while (tail->nextRetired != nullptr) {
+            tail = tail->nextRetired;
+        }
+        tail->nextRetired = back;
+        return front;
+    }
 
-    PoolMutex writers;  // serialises Open and Erase
-    // In the order opened. Only Open, Erase and the destructor touch it.
-    std::vector<std::unique_ptr<Slot>> entries VEMO_ADM_GUARDED_BY(writers);
-    // Each tag's first entry, so lookup does not walk `entries`.
-    TagIndex firstByTag VEMO_ADM_GUARDED_BY(lock);
-    std::atomic<int32_t> count{0};  // entries.size(), written under the exclusive lock
-    PoolLock lock;
+    // Puts the runs `replaced` held that `next` no longer holds on the list
+    // awaiting their readers.
+    void Retire(Run *replaced, const Run *next) VEMO_ADM_NO_THREAD_SAFETY_ANALYSIS
+    {
+        const Run *kept = BaseOf(next);
+        if (replaced == nullptr || replaced == kept) {
+            return;
+        }
+        // The older run is only ever read through the newer ones: no reader
+        // modifies it, and once unshared it goes like them.
+        Run *older = const_cast<Run *>(replaced->older);
+        if (older != nullptr && older != kept) {
+            older->nextRetired = limboNext_;
+            limboNext_ = older;
+        }
+        replaced->nextRetired = limboNext_;
+        limboNext_ = replaced;
+    }
+    void Publish(Run *next, Run *replaced) VEMO_ADM_REQUIRES(writers_)
+    {
+        PublishForReaders(index_, next);
+        ++version_;
+        Retire(replaced, next);
+    }
+
+    // Advances the grace periods without waiting: what the readers of a
+    // drained phase held is handed back to be freed, and the phase flips
+    // when something new awaits its readers, or a waiter wants a flip.
+    Run *Reclaim(const ReaderTicket *caller) VEMO_ADM_REQUIRES(writers_)
+    {
+        Run *freeable = nullptr;
+        if (flipOutstanding_ && readers_.Drained(drainingPhase_, caller)) {
+            freeable = limboWaiting_;
+            limboWaiting_ = nullptr;
+            flipOutstanding_ = false;
+            drained_ = flips_;
+        }
+        if (!flipOutstanding_ && (limboNext_ != nullptr || flips_ < flipsWanted_)) {
+            drainingPhase_ = readers_.Flip();
+            ++flips_;
+            flipOutstanding_ = true;
+            limboWaiting_ = limboNext_;
+            limboNext_ = nullptr;
+        }
+        return freeable;
+    }
+
+    // Waits outside the writers' exclusion until flip number `flip` has
+    // happened and its old phase has drained.
+    bool WaitForFlip(uint64_t flip, const ReaderTicket *caller, Clock::time_point deadline) VEMO_ADM_EXCLUDES(writers_)
+    {
+        for (;;) {
+            bool done = false;
+            uint32_t phase = 0;
+            Run *freeable = nullptr;
+            {
+                const ExclusiveHold<PoolMutex> turn(writers_);
+                flipsWanted_ = std::max(flipsWanted_, flip);
+                freeable = Reclaim(caller);
+                done = drained_ >= flip;
+                phase = drainingPhase_;
+            }
+            FreeRuns(freeable);
+            if (done) {
+                return true;
+            }
+            if (!readers_.WaitDrained(phase, caller, deadline)) {
+                return false;
+            }
+        }
+    }
+
+    std::unique_ptr<ReaderSlots> ownReaders_;
+    ReaderSlots &readers_;
+    // Read by every lookup; written by writers only.
+    alignas(kCacheLineBytes) std::atomic<Run *> index_{nullptr};
+
+    alignas(kCacheLineBytes) PoolMutex writers_;
+    std::atomic<int32_t> count_{0};  // entries in the index, written under writers_
+    uint64_t version_ VEMO_ADM_GUARDED_BY(writers_) = 0;
+    uint64_t nextSerial_ VEMO_ADM_GUARDED_BY(writers_) = 0;
+    // Replaced runs: since the last flip, and before it.
+    Run *limboNext_ VEMO_ADM_GUARDED_BY(writers_) = nullptr;
+    Run *limboWaiting_ VEMO_ADM_GUARDED_BY(writers_) = nullptr;
+    // Flips made, flips whose old phase has drained, and flips asked for.
+    uint64_t flips_ VEMO_ADM_GUARDED_BY(writers_) = 0;
+    uint64_t drained_ VEMO_ADM_GUARDED_BY(writers_) = 0;
+    uint64_t flipsWanted_ VEMO_ADM_GUARDED_BY(writers_) = 0;
+    bool flipOutstanding_ VEMO_ADM_GUARDED_BY(writers_) = false;
+    uint32_t drainingPhase_ VEMO_ADM_GUARDED_BY(writers_) = 0;
 };
 
 // The process's pool, created at the first call. Empty once the library's

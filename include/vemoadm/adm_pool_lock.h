@@ -1,103 +1,65 @@
-// The pool's reader-writer lock, made for many readers on audio threads and
-// rare writers.
+// The pool's locks: the writers' mutex, and scoped holds that
+// -Wthread-safety follows.
 //
-// Readers share no written cache line: each counts itself in a slot of its
-// own (ReaderSlots) and reads the writer's flag, which only writers write.
-// A writer takes the writers' mutex, raises the flag and waits for the
-// readers inside to leave; readers that arrive meanwhile back out, spin
-// briefly and then block on the writers' mutex until the writer is done. So
-// a writer waits for the readers already inside and no longer, and a reader
-// waits for one writer's change and no longer; nobody spins without bound,
-// which matters for readers that run SCHED_FIFO.
-//
-// A shared hold is released by the same program or library that took it
-// (each picks its threads' slots on its own), as std::shared_lock does.
+// Readers never take a lock: they count themselves in on ReaderSlots (a
+// PoolReadHold) and writers wait for them before freeing what they replaced.
+// Writers are serialised by PoolMutex, which is priority-inheriting: Open
+// runs on audio threads, and one that waits for the mutex lends its priority
+// to the holder, so a lower-priority holder that a busier thread keeps off
+// the CPU still finishes its few pointer moves.
 #ifndef VEMO_ADM_POOL_LOCK_H
 #define VEMO_ADM_POOL_LOCK_H
 
-#include <atomic>
-#include <cstdint>
-#include <mutex>
+#include <pthread.h>
 
 #include "adm_reader_slots.h"
 #include "adm_thread_annotations.h"
 
 namespace AdmAudioDelayMeasurement {
 
-// Lockable and SharedLockable, like std::shared_mutex.
-class VEMO_ADM_CAPABILITY("mutex") PoolLock {
-public:
-    PoolLock() = default;
-    PoolLock(const PoolLock &) = delete;
-    PoolLock &operator=(const PoolLock &) = delete;
-
-    void lock_shared() VEMO_ADM_ACQUIRE_SHARED()
-    {
-        while (readers_.Enter(writing_) == nullptr) {
-            WaitForWriter();
-        }
-    }
-    // Fails while a writer holds the lock or waits for it.
-    bool try_lock_shared() VEMO_ADM_TRY_ACQUIRE_SHARED(true) { return readers_.Enter(writing_) != nullptr; }
-    void unlock_shared() VEMO_ADM_RELEASE_SHARED() { ReaderSlots::Leave(readers_.Mine()); }
-
-    void lock() VEMO_ADM_ACQUIRE()
-    {
-        writers_.lock();
-        writing_.store(true, std::memory_order_seq_cst);
-        readers_.WaitUntilEmpty();
-    }
-    bool try_lock() VEMO_ADM_TRY_ACQUIRE(true)
-    {
-        if (!writers_.try_lock()) {
-            return false;
-        }
-        writing_.store(true, std::memory_order_seq_cst);
-        if (readers_.WaitUntilEmpty(ReaderSlots::Clock::time_point::min())) {
-            return true;
-        }
-        unlock();
-        return false;
-    }
-    void unlock() VEMO_ADM_RELEASE()
-    {
-        writing_.store(false, std::memory_order_release);
-        writers_.unlock();
-    }
-
-private:
-    static constexpr unsigned kReaderSpins = 512;
-
-    // The writer holds its mutex for as long as the flag is raised.
-    void WaitForWriter()
-    {
-        for (unsigned spin = 0; spin < kReaderSpins; ++spin) {
-            if (!writing_.load(std::memory_order_relaxed)) {
-                return;
-            }
-            CpuRelax();
-        }
-        const std::lock_guard<std::mutex> afterTheWriter(writers_);
-    }
-
-    ReaderSlots readers_;
-    // On a line of its own: every reader reads it, only writers write it.
-    alignas(ReaderSlots::kLineBytes) std::atomic<bool> writing_{false};
-    alignas(ReaderSlots::kLineBytes) std::mutex writers_;
-};
-
-// A plain mutex that -Wthread-safety knows.
+// A pthread mutex with priority inheritance where the system offers it
+// (otherwise a plain one). Held for moments only, never across a wait for
+// readers.
 class VEMO_ADM_CAPABILITY("mutex") PoolMutex {
 public:
-    void lock() VEMO_ADM_ACQUIRE() { mutex_.lock(); }
-    void unlock() VEMO_ADM_RELEASE() { mutex_.unlock(); }
+    PoolMutex() { Init(); }
+    ~PoolMutex() { (void)pthread_mutex_destroy(&mutex_); }
+    PoolMutex(const PoolMutex &) = delete;
+    PoolMutex &operator=(const PoolMutex &) = delete;
+
+    void lock() VEMO_ADM_ACQUIRE() { (void)pthread_mutex_lock(&mutex_); }
+    bool try_lock() VEMO_ADM_TRY_ACQUIRE(true) { return pthread_mutex_trylock(&mutex_) == 0; }
+    void unlock() VEMO_ADM_RELEASE() { (void)pthread_mutex_unlock(&mutex_); }
+
+    // In a child after fork, with the mutex held by the forking thread in
+    // the parent. A priority-inheriting mutex records its owner's thread id,
+    // which the child's thread no longer has, so the unlock may fail; it is
+    // still made, for tools that follow locks (ThreadSanitizer), and then
+    // the mutex is made afresh.
+    void ReinitAfterFork()
+    {
+        (void)pthread_mutex_unlock(&mutex_);
+        Init();
+    }
 
 private:
-    std::mutex mutex_;
+    void Init()
+    {
+        pthread_mutexattr_t attributes;
+        bool inheriting = false;
+        if (pthread_mutexattr_init(&attributes) == 0) {
+            inheriting = pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT) == 0 &&
+                         pthread_mutex_init(&mutex_, &attributes) == 0;
+            (void)pthread_mutexattr_destroy(&attributes);
+        }
+        if (!inheriting) {
+            (void)pthread_mutex_init(&mutex_, nullptr);
+        }
+    }
+
+    pthread_mutex_t mutex_;
 };
 
-// Scoped holds that -Wthread-safety follows (std::lock_guard and
-// std::shared_lock are not annotated in every standard library).
 template <typename Lockable>
 class VEMO_ADM_SCOPED_CAPABILITY ExclusiveHold {
 public:
@@ -110,19 +72,19 @@ private:
     Lockable &lockable_;
 };
 
-template <typename Lockable>
-class VEMO_ADM_SCOPED_CAPABILITY SharedHold {
+// A reader counted in for the hold's life: what it finds stays valid until
+// the hold ends. Never waits.
+class VEMO_ADM_SCOPED_CAPABILITY PoolReadHold {
 public:
-    explicit SharedHold(Lockable &lockable) VEMO_ADM_ACQUIRE_SHARED(lockable) : lockable_(lockable)
-    {
-        lockable_.lock_shared();
-    }
-    ~SharedHold() VEMO_ADM_RELEASE() { lockable_.unlock_shared(); }
-    SharedHold(const SharedHold &) = delete;
-    SharedHold &operator=(const SharedHold &) = delete;
+    explicit PoolReadHold(ReaderSlots &readers) VEMO_ADM_ACQUIRE_SHARED(readers) : ticket_(readers.Enter()) {}
+    ~PoolReadHold() VEMO_ADM_RELEASE() { ReaderSlots::Leave(ticket_); }
+    PoolReadHold(const PoolReadHold &) = delete;
+    PoolReadHold &operator=(const PoolReadHold &) = delete;
+
+    const ReaderTicket &Ticket() const { return ticket_; }
 
 private:
-    Lockable &lockable_;
+    ReaderTicket ticket_;
 };
 
 } // namespace AdmAudioDelayMeasurement

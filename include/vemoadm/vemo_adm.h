@@ -103,15 +103,20 @@ VEMO_ADM_EXPORT void EnableADM(void);
  * - Measurement off: one atomic load and a return, after the pointer check
  *   below.
  * - Steady stream (same channels, rate, format and byte count as the pair's
- *   previous buffer): the pool's lock taken for reading, the lookup of the
- *   pair by a tag built on the stack, the conversion of the buffer into the
- *   detector's working buffer, one read of CLOCK_REALTIME (no system call
- *   where the C library reads it in user space, as on Linux) and one pass
- *   over the samples. No heap allocation, no I/O, no wait except behind a
- *   thread that is adding or removing detectors.
+ *   previous buffer): the call counts itself in and out on a counter of its
+ *   thread's own (one atomic read-modify-write each way, on a cache line no
+ *   other thread writes), looks the pair up by a tag built on the stack in
+ *   an index that writers replace rather than change, converts the buffer
+ *   into the detector's working buffer, reads CLOCK_REALTIME once (no system
+ *   call where the C library reads it in user space, as on Linux) and makes
+ *   one pass over the samples. No heap allocation, no I/O, no lock, and no
+ *   wait for any other thread, whatever other threads add or remove.
  * - The first buffer of a new (ioHandle, stage) pair allocates its detector
- *   and takes the pool's lock for writing, so it waits for the calls inside
- *   the pool to leave; that buffer is not analysed.
+ *   and a new index, and takes the pool's writers' mutex, which is
+ *   priority-inheriting and held by other writers only for a few pointer
+ *   moves; it waits for no call inside the pool. That buffer is not
+ *   analysed. Once measurement has been switched off, the pair is not
+ *   opened.
  * - A buffer whose peak is captured stores the peak's time text (at most 17
  *   characters, which may allocate). A burst that is over writes one log
  *   line through the logging service.
@@ -143,9 +148,14 @@ VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, const ADMAud
                                const void *data, uint64_t size);
 
 /* Removes every detector of one io handle; switches measurement off when no
- * detector is left. Takes the pool's lock for writing (waiting for the calls
- * inside the pool to leave), frees memory and logs: not for the audio
- * thread. Does nothing while measurement is off. */
+ * detector is left, in the same step under the pool's writers' mutex, so
+ * that a pair another thread opens meanwhile either keeps measurement on or
+ * is not opened. Waits for the calls that were inside the pool to leave
+ * before it frees the removed detectors, and logs: not for the audio
+ * thread. Does nothing while measurement is off.
+ *
+ * A child process forked while other threads are inside any of these calls
+ * can use the library. */
 VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle);
 
 #ifdef __cplusplus

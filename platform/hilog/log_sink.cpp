@@ -44,6 +44,31 @@ struct Sink {
 
 Sink g_sink;
 
+// The sink's mutex inherits the priority of a thread waiting for it (an
+// audio thread writing a report line behind a lower-priority one), where
+// the system offers that; it is made so before its first use.
+pthread_once_t g_sinkMutexMade = PTHREAD_ONCE_INIT;
+
+void MakeSinkMutex()
+{
+    pthread_mutexattr_t attributes;
+    if (pthread_mutexattr_init(&attributes) == 0) {
+        const bool made = pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT) == 0 &&
+                          pthread_mutex_init(&g_sink.mutex, &attributes) == 0;
+        (void)pthread_mutexattr_destroy(&attributes);
+        if (made) {
+            return;
+        }
+    }
+    (void)pthread_mutex_init(&g_sink.mutex, nullptr);
+}
+
+pthread_mutex_t &SinkMutex()
+{
+    (void)pthread_once(&g_sinkMutexMade, MakeSinkMutex);
+    return g_sink.mutex;
+}
+
 enum class Offered { kWhole, kPart, kNothing };
 
 void WriteNote(const char *text)
@@ -182,7 +207,7 @@ void SettleAccounts()
 // (which may still log): accounts settled and what the sink opened closed.
 [[gnu::destructor]] void CloseSink()
 {
-    const MutexLock lock(g_sink.mutex);
+    const MutexLock lock(SinkMutex());
     if (g_sink.opened) {
         SettleAccounts();
     }
@@ -198,7 +223,7 @@ void SettleAccounts()
 
 void WriteLogLine(const LogLineFields &fields)
 {
-    const MutexLock lock(g_sink.mutex);
+    const MutexLock lock(SinkMutex());
     Open();
     if (!FlushPending() || (g_sink.dropped > 0 && !WriteDropLine(fields))) {
         ++g_sink.dropped;
@@ -209,9 +234,19 @@ void WriteLogLine(const LogLineFields &fields)
     }
 }
 
+void HoldSinkForFork() { (void)pthread_mutex_lock(&SinkMutex()); }
+
+void ReleaseSinkAfterFork() { (void)pthread_mutex_unlock(&g_sink.mutex); }
+
+void RenewSinkInChild()
+{
+    (void)pthread_mutex_unlock(&g_sink.mutex);  // fails for a priority-inheriting one, whose owner id changed
+    MakeSinkMutex();
+}
+
 void WriteLogNote(const char *text)
 {
-    const MutexLock lock(g_sink.mutex);
+    const MutexLock lock(SinkMutex());
     WriteNote(text);
 }
 

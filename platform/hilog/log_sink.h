@@ -21,6 +21,13 @@ void WriteLogLine(const LogLineFields &fields);
 // Writes a note (a whole line of text) on stderr, without waiting.
 void WriteLogNote(const char *text);
 
+// fork: the parent holds the sink across it, and the child, which would
+// otherwise inherit a sink held by a thread it does not have, starts with a
+// fresh lock.
+void HoldSinkForFork();
+void ReleaseSinkAfterFork();
+void RenewSinkInChild();
+
 } // namespace vemo_platform
 
 #endif

@@ -108,9 +108,9 @@ bool ReadWholeFile(const char *path, std::string &text)
 
 } // namespace
 
-std::map<std::string, std::string> ReadPropertyFile(const char *path)
+PropertyValues ReadPropertyFile(const char *path)
 {
-    std::map<std::string, std::string> values;
+    PropertyValues values;
     std::string text;
     if (!ReadWholeFile(path, text)) {
         return values;
@@ -139,7 +139,7 @@ std::map<std::string, std::string> ReadPropertyFile(const char *path)
             continue;
         }
         // "key = 1" means "1": a stray blank must not make a switch read as off.
-        values[key] = Trimmed(line.substr(equals + 1));
+        SetPropertyValue(values, key, Trimmed(line.substr(equals + 1)));
     }
     return values;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace vemo_platform {
 
@@ -17,7 +18,22 @@ constexpr size_t kPropertyFileMaxBytes = size_t{1} << 20;
 // Longest line read, without its line feed; a longer one is skipped.
 constexpr size_t kPropertyLineMaxBytes = 1024;
 
-std::map<std::string, std::string> ReadPropertyFile(const char *path);
+using PropertyValues = std::map<std::string, std::string>;
+
+PropertyValues ReadPropertyFile(const char *path);
+
+// Sets `key` to `value`. Not through operator[], whose use of
+// std::piecewise_construct an unoptimised build exports as a unique symbol,
+// which keeps the library from ever being unloaded.
+inline void SetPropertyValue(PropertyValues &values, const std::string &key, std::string value)
+{
+    const auto found = values.find(key);
+    if (found != values.end()) {
+        found->second = std::move(value);
+    } else {
+        values.emplace(key, std::move(value));
+    }
+}
 
 } // namespace vemo_platform
 

@@ -12,7 +12,7 @@ namespace vemo_platform {
 
 namespace {
 
-using Values = std::map<std::string, std::string>;
+using Values = PropertyValues;
 
 // Constant-initialised and trivially destructible: valid from the first
 // call to the last, whatever the order of static construction and teardown.
@@ -35,6 +35,19 @@ Values *SeededValues()
     }
     return g_store.values;
 }
+
+// A child forked while another thread held the store would wait for that
+// thread for ever: the parent holds it across fork, and the child starts
+// with a fresh lock.
+void HoldForFork() { (void)pthread_mutex_lock(&g_store.mutex); }
+void ReleaseAfterFork() { (void)pthread_mutex_unlock(&g_store.mutex); }
+void RenewInChild()
+{
+    (void)pthread_mutex_unlock(&g_store.mutex);
+    (void)pthread_mutex_init(&g_store.mutex, nullptr);
+}
+
+[[gnu::constructor]] void HandleForks() { (void)pthread_atfork(HoldForFork, ReleaseAfterFork, RenewInChild); }
 
 // Frees the map at unload or exit, after the C++ static destructors and
 // atexit handlers (which may still read parameters).
@@ -73,7 +86,7 @@ void SetProperty(const std::string &key, const char *value)
     if (value == nullptr) {
         values->erase(key);
     } else {
-        (*values)[key] = value;
+        SetPropertyValue(*values, key, value);
     }
 }
 

@@ -22,8 +22,10 @@ namespace {
 constexpr const char *kDebugKey = "audio.latencymeas.debug";
 
 // Constant-initialised and trivially destructible, so it is valid before any
-// initialiser runs and after every destructor. It guards no data (the pool's
-// lock orders all the pool holds), so relaxed accesses suffice.
+// initialiser runs and after every destructor. It guards no data, and where
+// it must agree with the pool (turned off as the last detector goes, asked
+// before a detector is added) it is written and read under the pool's
+// writers' mutex, so relaxed accesses suffice.
 std::atomic<bool> admEnabled{false};
 
 bool DebugParameterIsOn()
@@ -43,6 +45,16 @@ bool DebugParameterIsOn()
     }
 }
 
+// A pair's first buffer only opens its detector, whatever it holds; it
+// opens none once measurement has gone off, so that no detector outlives
+// the switch. Kept out of Detect, whose steady path then keeps its frame small.
+[[gnu::cold, gnu::noinline]] void OpenPair(Pool &pool, int32_t ioHandle, std::string_view stage,
+                                           const ReaderTicket &ticket)
+{
+    (void)pool.Open(
+        ioHandle, std::string(stage), [] { return admEnabled.load(std::memory_order_relaxed); }, &ticket);
+}
+
 [[gnu::noinline]] void Detect(int32_t ioHandle, const char *stage, const ADMAudioConfig &cfg, const void *data,
                               uint64_t size) noexcept
 {
@@ -51,18 +63,16 @@ bool DebugParameterIsOn()
         if (!pool) {
             return;
         }
+        // The call counted itself in on the pool's readers.
+        pool->Lock().AssertReading();
         // On the stack: a steady stream's call allocates nothing, whatever the stage's length.
         const std::string_view stageName(stage);
         const PairTag tag(ioHandle, stageName);
-        {
-            const SharedHold<PoolLock> shared(pool->Lock());
-            if (auto *detector = pool->GetActivePtr(tag)) {
-                detector->CheckMockedPcmData(cfg, data, size);
-                return;
-            }
+        if (auto *detector = pool->GetActivePtr(tag)) {
+            detector->CheckMockedPcmData(cfg, data, size);
+            return;
         }
-        // The pair's first buffer only opens its detector, whatever it holds.
-        pool->Open(ioHandle, std::string(stageName));
+        OpenPair(*pool, ioHandle, stageName, pool.Ticket());
     } catch (...) {
     }
 }
@@ -73,7 +83,7 @@ bool DebugParameterIsOn()
 using AdmAudioDelayMeasurement::AdmLog;
 using AdmAudioDelayMeasurement::AdmMessage;
 using AdmAudioDelayMeasurement::admEnabled;
-using AdmAudioDelayMeasurement::PoolCall;
+using AdmAudioDelayMeasurement::PoolControlCall;
 
 extern "C" VEMO_ADM_EXPORT void EnableADM(void)
 {
@@ -111,18 +121,25 @@ extern "C" VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle)
         if (!admEnabled.load(std::memory_order_relaxed)) {
             return;
         }
-        const PoolCall pool;
+        const PoolControlCall pool;
         if (!pool) {
             return;
         }
-        const int32_t removed = pool->Erase(ioHandle);
-        // Read after the lock is released: another thread may have opened or
-        // erased in between, which decides whether measurement goes off.
-        if (pool->Count() != 0) {
+        // Decided under the exclusion Open takes, which asks the switch
+        // there: a pair that another thread opens meanwhile either keeps
+        // measurement on or is not opened.
+        bool emptied = false;
+        const int32_t removed = pool->Erase(
+            ioHandle,
+            [&emptied] {
+                admEnabled.store(false, std::memory_order_relaxed);
+                emptied = true;
+            },
+            nullptr);
+        if (!emptied) {
             AdmLog(AdmMessage::DisableHandle, ioHandle, removed);
             return;
         }
-        admEnabled.store(false, std::memory_order_relaxed);
         AdmLog(AdmMessage::Disable);
     } catch (...) {
     }

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "pool/call_gate.h"
 #include "vemoadm/adm_pool.h"
 
 namespace AdmAudioDelayMeasurement {
@@ -17,24 +16,27 @@ using Pool = ADMPool<AudioDelayMeasurement>;
 bool PoolReleased();
 
 namespace pool_instance {
-extern CallGate g_calls;
-extern std::atomic<Pool *> g_pool;  // for the calls, once made
+// Constant-initialised and trivially destructible: valid during exit.
+// The pool's readers are the calls' own: one count in and out per call
+// keeps both the pool and what the call finds in it alive.
+extern ReaderSlots g_readers;
+extern std::atomic<bool> g_closed;     // raised when the release begins
+extern std::atomic<uint32_t> g_controlCalls;  // aligned to a line of its own
+extern std::atomic<Pool *> g_pool;     // set once, when the pool is made
 // The first calls' way to the pool; null when it cannot be made.
 Pool *MakePoolForCalls() noexcept;
 } // namespace pool_instance
 
-// The pool for the length of one entry-point call: while a PoolCall lives the
+// The pool for the length of one ADMDetect call: while a PoolCall lives the
 // library does not destroy the pool (its release waits for the call, for a
-// bounded time). Empty once the release has begun, so that nothing starts on
-// the pool after it. Creates the pool at the first call. Writes no cache
-// line that another thread's PoolCall writes.
+// bounded time), and what the call finds in the pool stays valid. Empty once
+// the release has begun. Creates the pool at the first call. Writes one
+// cache line, its thread's, with one atomic read-modify-write each way.
 class PoolCall {
 public:
-    // Inline, so that the call and its shared hold on the pool's lock find
-    // the thread's slot once.
-    PoolCall() noexcept : slot_(pool_instance::g_calls.Enter())
+    PoolCall() noexcept : ticket_(pool_instance::g_readers.Enter())
     {
-        if (slot_ == nullptr) {
+        if (ReadPublished(pool_instance::g_closed)) {
             return;
         }
         pool_ = pool_instance::g_pool.load(std::memory_order_acquire);
@@ -42,20 +44,45 @@ public:
             pool_ = pool_instance::MakePoolForCalls();
         }
     }
-    ~PoolCall()
-    {
-        if (slot_ != nullptr) {
-            CallGate::Leave(*slot_);
-        }
-    }
+    ~PoolCall() { ReaderSlots::Leave(ticket_); }
     PoolCall(const PoolCall &) = delete;
     PoolCall &operator=(const PoolCall &) = delete;
 
     explicit operator bool() const { return pool_ != nullptr; }
     Pool *operator->() const { return pool_; }
+    Pool &operator*() const { return *pool_; }
+    const ReaderTicket &Ticket() const { return ticket_; }
 
 private:
-    std::atomic<uint32_t> *slot_;
+    ReaderTicket ticket_;
+    Pool *pool_ = nullptr;
+};
+
+// The pool for the length of one DisableADMByHandle call. Not counted as a
+// reader, since its Erase waits for the readers (two control calls counted
+// as readers would each wait for the other); counted instead on a counter
+// all control calls share, which the release waits for too.
+class PoolControlCall {
+public:
+    PoolControlCall() noexcept
+    {
+        pool_instance::g_controlCalls.fetch_add(1, std::memory_order_seq_cst);
+        if (pool_instance::g_closed.load(std::memory_order_seq_cst)) {
+            return;
+        }
+        pool_ = pool_instance::g_pool.load(std::memory_order_acquire);
+        if (pool_ == nullptr) {
+            pool_ = pool_instance::MakePoolForCalls();
+        }
+    }
+    ~PoolControlCall() { pool_instance::g_controlCalls.fetch_sub(1, std::memory_order_release); }
+    PoolControlCall(const PoolControlCall &) = delete;
+    PoolControlCall &operator=(const PoolControlCall &) = delete;
+
+    explicit operator bool() const { return pool_ != nullptr; }
+    Pool *operator->() const { return pool_; }
+
+private:
     Pool *pool_ = nullptr;
 };
 

@@ -37,7 +37,10 @@ struct Frames {
     std::vector<int16_t> samples;
 };
 
-inline ADMAudioConfig Pcm16(uint64_t channels, uint64_t rateHz) { return ADMAudioConfig{channels, rateHz, 1}; }
+inline ADMAudioConfig Pcm16(uint64_t channels, uint64_t rateHz)
+{
+    return ADMAudioConfig{channels, rateHz, ADM_FORMAT_S16};
+}
 
 // Runs peak detection on the detector's own state, as buffer analysis does.
 inline bool Detect(AdmAudioDelayMeasurement::AudioDelayMeasurement &adm, const Frames &frames)

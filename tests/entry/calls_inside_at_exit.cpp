@@ -43,7 +43,7 @@ std::atomic<bool> g_heldCallReturned{false};
 sem_t g_heldCallInside;
 sem_t g_letGo;
 sem_t g_heldCallDone;
-const ADMAudioConfig kCfg{2, 48000, 1};
+const ADMAudioConfig kCfg{2, 48000, ADM_FORMAT_S16};
 const vemo_test::Frames *g_quiet = nullptr;
 const vemo_test::Frames *g_burst = nullptr;
 

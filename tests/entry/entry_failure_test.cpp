@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <string>
 
@@ -55,13 +56,19 @@ protected:
     {
         ADMDetect(ioHandle, kLongStage, &cfg, buffer_.samples.data(), buffer_.Bytes());
     }
-    // The call under test returned with the lock free and nothing logged.
+    // The call under test returned with nothing logged, the writers' mutex
+    // free and no reader left counted in.
     void ExpectQuietReturn(int statementsBefore)
     {
         EXPECT_EQ(statements_.Value(), statementsBefore);
-        auto &lock = GetADMPoolInstance()->Lock();
-        ASSERT_TRUE(lock.try_lock());
-        lock.unlock();
+        const auto pool = GetADMPoolInstance();
+        bool writersFree = false;
+        if (pool->Writers().try_lock()) {
+            pool->Writers().unlock();
+            writersFree = true;
+        }
+        EXPECT_TRUE(writersFree);
+        EXPECT_TRUE(pool->WaitForReaders(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
     }
 
     const ADMAudioConfig cfg_ = vemo_test::Pcm16(2, 48000);

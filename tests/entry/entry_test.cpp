@@ -181,11 +181,12 @@ constexpr const char *kSetAgentFail = "CheckMockedPcmData: SetAgent fail, abort 
 INSTANTIATE_TEST_SUITE_P(
     Buffer, FirstBuffer,
     ::testing::Values(
-        FirstBufferCase{"Accepted", {1, 1000, 1}, 960, "CheckAudioData: find latency measurement signal in handle=3:render"},
-        FirstBufferCase{"SizeZero", {1, 1000, 1}, 0, kInvalidParameters},
-        FirstBufferCase{"SizeOver15360", {1, 1000, 1}, 15361, kInvalidParameters},
-        FirstBufferCase{"ZeroChannels", {0, 1000, 1}, 960, kInvalidParameters},
-        FirstBufferCase{"ZeroRate", {1, 0, 1}, 960, kInvalidParameters},
+        FirstBufferCase{"Accepted", {1, 1000, ADM_FORMAT_S16}, 960,
+                        "CheckAudioData: find latency measurement signal in handle=3:render"},
+        FirstBufferCase{"SizeZero", {1, 1000, ADM_FORMAT_S16}, 0, kInvalidParameters},
+        FirstBufferCase{"SizeOver15360", {1, 1000, ADM_FORMAT_S16}, 15361, kInvalidParameters},
+        FirstBufferCase{"ZeroChannels", {0, 1000, ADM_FORMAT_S16}, 960, kInvalidParameters},
+        FirstBufferCase{"ZeroRate", {1, 0, ADM_FORMAT_S16}, 960, kInvalidParameters},
         FirstBufferCase{"InvalidFormat", {1, 1000, -1}, 960, kInvalidParameters},
         FirstBufferCase{"UnknownFormat", {1, 1000, 7}, 960, kSetAgentFail}),
     [](const auto &param) { return std::string(param.param.name); });

@@ -27,7 +27,7 @@ std::atomic<int> g_statements{0};
 std::atomic<bool> g_released{false};
 sem_t g_threadCalling;
 sem_t g_threadCheckedLateCalls;
-const ADMAudioConfig kCfg{2, 48000, 1};
+const ADMAudioConfig kCfg{2, 48000, ADM_FORMAT_S16};
 const vemo_test::Frames *g_quiet = nullptr;
 
 constexpr int kLateIterations = 1000;

@@ -57,7 +57,7 @@ public:
         Symbol<std::shared_ptr<Pool> (*)()>("_ZN24AdmAudioDelayMeasurement18GetADMPoolInstanceEv");
 };
 
-const ADMAudioConfig kCfg{2, 48000, 1};
+const ADMAudioConfig kCfg{2, 48000, ADM_FORMAT_S16};
 
 // One burst through a new pair: the opening buffer, the peak, then quiet
 // buffers past 100 ms. Returns the detection lines logged meanwhile.

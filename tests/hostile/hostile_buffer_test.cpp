@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -166,7 +165,7 @@ TEST_P(HostileBufferToEntry, GivesItsMessageOrIsScannedToItsLastFrame)
 
     const auto pool = GetADMPoolInstance();
     ASSERT_NE(pool, nullptr);
-    std::shared_lock shared(pool->Lock());
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Lock());
     const AudioDelayMeasurement *adm = pool->GetActivePtr("handle=61:hostile");
     ASSERT_NE(adm, nullptr);
     EXPECT_EQ(adm->GetDetector().peakInfo.detected, ExpectsLastFrameLoud(c));

@@ -349,10 +349,14 @@ TEST(HostilePool, LongAndFormatStagesAreTaggedLookedUpAndErasedAsText)
     pool.Open(INT32_MIN, "%n%s");
     pool.Open(-214748364, "");
     EXPECT_EQ(Pool::GetFullTag(INT32_MIN, "%n%s"), "handle=-2147483648:%n%s");
-    ASSERT_NE(pool.GetActivePtr("handle=-2147483648:" + longStage), nullptr);
-    EXPECT_EQ(pool.GetActivePtr("handle=-2147483648:" + longStage.substr(1)), nullptr);
-    EXPECT_EQ(pool.GetActivePtr(""), nullptr);
+    {
+        const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Lock());
+        ASSERT_NE(pool.GetActivePtr("handle=-2147483648:" + longStage), nullptr);
+        EXPECT_EQ(pool.GetActivePtr("handle=-2147483648:" + longStage.substr(1)), nullptr);
+        EXPECT_EQ(pool.GetActivePtr(""), nullptr);
+    }
     EXPECT_EQ(pool.Erase(INT32_MIN), 2);
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Lock());
     EXPECT_NE(pool.GetActivePtr("handle=-214748364:"), nullptr);
     EXPECT_EQ(pool.Count(), 1);
 }

@@ -18,43 +18,43 @@ using RecordingPool = ADMPool<RecordingDetector>;
 // What the stand-ins saw, reset by each test.
 struct Journal {
     std::vector<std::string> destroyed;  // tags, in order of destruction
-    int constructedWhileExcluding = 0;
-    int destroyedWhileExcluding = 0;
+    int constructedWhileWritersHeld = 0;
+    int destroyedWhileWritersHeld = 0;
     int nextSerial = 0;                  // of the next stand-in constructed
     RecordingPool *pool = nullptr;       // whose lock the stand-ins probe
 };
 Journal g_journal;
 
-// Whether another thread can take the pool's lock shared at this moment:
-// not while it is held exclusively or a writer waits for it.
-bool ReadersAdmitted(RecordingPool &pool)
+// Whether another thread could take the pool's writers' mutex at this
+// moment, as an audio thread's Open would.
+bool WritersFree(RecordingPool &pool)
 {
-    bool admitted = false;
-    std::thread probe([&pool, &admitted] {
-        admitted = pool.Lock().try_lock_shared();
-        if (admitted) {
-            pool.Lock().unlock_shared();
+    bool free = false;
+    std::thread probe([&pool, &free] {
+        if (pool.Writers().try_lock()) {
+            pool.Writers().unlock();
+            free = true;
         }
     });
     probe.join();
-    return admitted;
+    return free;
 }
 
-// Probes the pool's lock from inside the pool's own calls: readers must not
-// be held off while a detector is constructed or destroyed.
+// Probes the writers' mutex from inside the pool's own calls: an Open on an
+// audio thread must not wait while a detector is constructed or destroyed.
 class RecordingDetector {
 public:
     explicit RecordingDetector(const std::string &tag) : tag_(tag), serial_(g_journal.nextSerial++)
     {
-        if (g_journal.pool != nullptr && !ReadersAdmitted(*g_journal.pool)) {
-            ++g_journal.constructedWhileExcluding;
+        if (g_journal.pool != nullptr && !WritersFree(*g_journal.pool)) {
+            ++g_journal.constructedWhileWritersHeld;
         }
     }
     ~RecordingDetector()
     {
         g_journal.destroyed.push_back(tag_);
-        if (g_journal.pool != nullptr && !ReadersAdmitted(*g_journal.pool)) {
-            ++g_journal.destroyedWhileExcluding;
+        if (g_journal.pool != nullptr && !WritersFree(*g_journal.pool)) {
+            ++g_journal.destroyedWhileWritersHeld;
         }
     }
     std::string GetTag() const { return tag_; }
@@ -137,6 +137,7 @@ TEST_F(PoolTest, LookupMatchesTheWholeTagAndFindsTheFirstOpened)
         g_journal.nextSerial = 0;
         RecordingPool pool;
         OpenAll(pool, c.opened);
+        const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Lock());
         const RecordingDetector *found = pool.GetActivePtr(c.tag);
         if (c.foundIndex < 0) {
             EXPECT_EQ(found, nullptr);
@@ -210,27 +211,28 @@ TEST_F(PoolTest, DestructionRunsFromTheLastOpenedToTheFirst)
     EXPECT_EQ(g_journal.destroyed, (std::vector<std::string>{"handle=1:b", "handle=2:a", "handle=1:a"}));
 }
 
-TEST_F(PoolTest, TheProbeSeesAnExclusiveHold)
+TEST_F(PoolTest, TheProbeSeesTheWritersMutexHeld)
 {
     RecordingPool pool;
-    EXPECT_TRUE(ReadersAdmitted(pool));
-    pool.Lock().lock();
-    EXPECT_FALSE(ReadersAdmitted(pool));
-    pool.Lock().unlock();
-    EXPECT_TRUE(ReadersAdmitted(pool));
+    EXPECT_TRUE(WritersFree(pool));
+    pool.Writers().lock();
+    EXPECT_FALSE(WritersFree(pool));
+    pool.Writers().unlock();
+    EXPECT_TRUE(WritersFree(pool));
 }
 
-// Readers wait for neither: Open builds its detector before it takes the
-// lock, Erase destroys its detectors, in the order opened, after releasing it.
-TEST_F(PoolTest, DetectorsAreBuiltAndDestroyedWhileReadersGoOn)
+// Writers wait for neither: Open builds its detector before it takes the
+// writers' mutex, Erase destroys its detectors, in the order opened, after
+// releasing it.
+TEST_F(PoolTest, DetectorsAreBuiltAndDestroyedOutsideTheWritersMutex)
 {
     RecordingPool pool;
     g_journal.pool = &pool;
     OpenAll(pool, {{1, "a"}, {2, "a"}, {1, "b"}});
-    EXPECT_EQ(g_journal.constructedWhileExcluding, 0);
+    EXPECT_EQ(g_journal.constructedWhileWritersHeld, 0);
     pool.Erase(1);
     EXPECT_EQ(g_journal.destroyed, (std::vector<std::string>{"handle=1:a", "handle=1:b"}));
-    EXPECT_EQ(g_journal.destroyedWhileExcluding, 0);
+    EXPECT_EQ(g_journal.destroyedWhileWritersHeld, 0);
     g_journal.pool = nullptr;
 }
 

@@ -1,7 +1,7 @@
-// Open and Erase allocate nothing while they hold readers off: every heap
-// allocation made while the watched pool's lock refuses a reader is counted.
-// The test runs on one thread, so a refusal can only come from the pool's
-// own exclusive hold.
+// Open and Erase allocate nothing while they hold the writers' mutex, which
+// an audio thread's Open may wait for: every heap allocation made while the
+// watched pool's writers' mutex is held is counted. The test runs on one
+// thread, so a held mutex can only be the pool's own hold.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -24,20 +24,20 @@ private:
 using TaggedPool = AdmAudioDelayMeasurement::ADMPool<TaggedDetector>;
 
 TaggedPool *g_watched = nullptr;
-int g_whileExcluding = 0;
+int g_whileHeld = 0;
 int g_outside = 0;
 
-// Allocates nothing: the lock's try only counts itself in and out.
+// Allocates nothing.
 void Watch()
 {
     if (g_watched == nullptr) {
         return;
     }
-    if (g_watched->Lock().try_lock_shared()) {
-        g_watched->Lock().unlock_shared();
+    if (g_watched->Writers().try_lock()) {
+        g_watched->Writers().unlock();
         ++g_outside;
     } else {
-        ++g_whileExcluding;
+        ++g_whileHeld;
     }
 }
 
@@ -54,6 +54,7 @@ struct ExclusionCase {
     std::vector<Pair> before;  // opened unwatched
     std::vector<Pair> opened;  // opened watched
     std::vector<int32_t> erased;
+    bool allocates = true;  // an erase of nothing allocates nothing at all
 };
 
 void PrintTo(const ExclusionCase &c, std::ostream *os) { *os << c.name; }
@@ -79,14 +80,14 @@ protected:
     }
 };
 
-TEST_P(ExclusionAllocation, NoneWhileReadersAreHeldOff)
+TEST_P(ExclusionAllocation, NoneWhileTheWritersMutexIsHeld)
 {
     const ExclusionCase &c = GetParam();
     TaggedPool pool;
     for (const Pair &p : c.before) {
         pool.Open(p.ioHandle, p.stage);
     }
-    g_whileExcluding = 0;
+    g_whileHeld = 0;
     g_outside = 0;
     g_watched = &pool;
     for (const Pair &p : c.opened) {
@@ -96,8 +97,8 @@ TEST_P(ExclusionAllocation, NoneWhileReadersAreHeldOff)
         pool.Erase(ioHandle);
     }
     g_watched = nullptr;
-    EXPECT_EQ(g_whileExcluding, 0);
-    EXPECT_GT(g_outside, 0);  // the watch saw the calls' own allocations
+    EXPECT_EQ(g_whileHeld, 0);
+    EXPECT_EQ(g_outside > 0, c.allocates);  // the watch saw the calls' own allocations
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,22 +109,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ExclusionCase{"EraseSomeAmongMany", Many(250, 4), {}, {7, 123}},
                       ExclusionCase{"EraseWithDuplicates", {{1, kStage}, {1, kStage}, {2, kStage}}, {}, {1}},
                       ExclusionCase{"EraseEverything", Many(3, 4), {}, {0, 1, 2}},
-                      ExclusionCase{"EraseNothing", Many(3, 4), {}, {42}}),
+                      ExclusionCase{"EraseNothing", Many(3, 4), {}, {42}, false}),
     [](const ::testing::TestParamInfo<ExclusionCase> &param) { return param.param.name; });
 
-// The watch itself: an allocation inside an exclusive hold is counted.
-TEST_F(ExclusionAllocation, TheWatchCountsAnAllocationUnderAnExclusiveHold)
+// The watch itself: an allocation while the mutex is held is counted.
+TEST_F(ExclusionAllocation, TheWatchCountsAnAllocationWhileTheMutexIsHeld)
 {
     TaggedPool pool;
-    g_whileExcluding = 0;
+    g_whileHeld = 0;
     g_watched = &pool;
-    pool.Lock().lock();
+    pool.Writers().lock();
     static void *volatile allocated = nullptr;  // kept, so the allocation is made
     allocated = ::operator new(16);
-    pool.Lock().unlock();
+    pool.Writers().unlock();
     ::operator delete(allocated);
     g_watched = nullptr;
-    EXPECT_EQ(g_whileExcluding, 1);
+    EXPECT_EQ(g_whileHeld, 1);
 }
 
 } // namespace

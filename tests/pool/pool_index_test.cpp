@@ -2,6 +2,7 @@
 // the lookup by whole tag finds, and no erased detector is ever found again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <ostream>
 #include <string>
@@ -34,8 +35,9 @@ struct Pair {
 };
 
 // Serial of the detector found, -1 for none; both lookups must agree.
-int Found(const SerialPool &pool, const Pair &pair)
+int Found(SerialPool &pool, const Pair &pair)
 {
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Lock());
     const SerialDetector *byPair = pool.GetActivePtr(PairTag(pair.ioHandle, pair.stage));
     const SerialDetector *byTag = pool.GetActivePtr(SerialPool::GetFullTag(pair.ioHandle, pair.stage));
     EXPECT_EQ(byPair, byTag);
@@ -116,5 +118,84 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{5, "a"}, 3}, {{6, "a"}, 2}}},
         IndexCase{"ReopenedBesideItsDuplicate", {{5, "a"}}, {}, {{5, "a"}}, {{{5, "a"}, 0}}}),
     [](const ::testing::TestParamInfo<IndexCase> &param) { return param.param.name; });
+
+// The index as a plain list in opening order, against which the pool's
+// answers are checked.
+class Reference {
+public:
+    void Open(const Pair &pair) { open_.push_back({pair, serial_++}); }
+    void Erase(int32_t ioHandle)
+    {
+        open_.erase(std::remove_if(open_.begin(), open_.end(), [ioHandle](const Opened &o) { return o.pair.ioHandle == ioHandle; }),
+                    open_.end());
+    }
+    int Find(const Pair &pair) const
+    {
+        for (const Opened &o : open_) {
+            if (o.pair.ioHandle == pair.ioHandle && o.pair.stage == pair.stage) {
+                return o.serial;
+            }
+        }
+        return -1;
+    }
+
+private:
+    struct Opened {
+        Pair pair;
+        int serial;
+    };
+    std::vector<Opened> open_;
+    int serial_ = 0;
+};
+
+struct GrowthCase {
+    std::string name;
+    int handles;  // io handles in use
+    int stages;   // stage names in use
+    int steps;    // opens and erases, one erase in `eraseEvery`
+    int eraseEvery;
+};
+
+void PrintTo(const GrowthCase &c, std::ostream *os) { *os << c.name; }
+
+class PoolIndexGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+// Pools big enough that Opens add to a short newer run beside an older one,
+// fold the two together and start again: every answer stays the first
+// detector left with the tag, whichever run holds it.
+TEST_P(PoolIndexGrowth, LookupAgreesWithThePlainListAtEveryStep)
+{
+    const GrowthCase &c = GetParam();
+    g_nextSerial = 0;
+    SerialPool pool;
+    Reference reference;
+    uint32_t random = 12345;
+    const auto next = [&random](int bound) {
+        random = random * 1103515245u + 12345u;
+        return static_cast<int>((random >> 8) % static_cast<uint32_t>(bound));
+    };
+    const auto pairAt = [&](int h, int s) { return Pair{h * 7 - 100, "stage" + std::to_string(s)}; };
+    for (int step = 0; step < c.steps; ++step) {
+        if (step % c.eraseEvery == c.eraseEvery - 1) {
+            const int32_t ioHandle = pairAt(next(c.handles), 0).ioHandle;
+            pool.Erase(ioHandle);
+            reference.Erase(ioHandle);
+        } else {
+            const Pair pair = pairAt(next(c.handles), next(c.stages));
+            pool.Open(pair.ioHandle, pair.stage);
+            reference.Open(pair);
+        }
+        for (int probe = 0; probe < 4; ++probe) {
+            const Pair pair = pairAt(next(c.handles), next(c.stages));
+            ASSERT_EQ(Found(pool, pair), reference.Find(pair)) << "step " << step;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PoolIndexGrowth,
+                         ::testing::Values(GrowthCase{"FewHandlesManyDuplicates", 3, 5, 1500, 50},
+                                           GrowthCase{"ManyPairsRareErases", 40, 30, 3000, 400},
+                                           GrowthCase{"ErasesOften", 20, 10, 2000, 7}),
+                         [](const ::testing::TestParamInfo<GrowthCase> &param) { return param.param.name; });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "detector_test_support.h"
 #include "virtual_clock.h"
 #include "log_capture.h"
+#include "sanitizer_build.h"
 
 namespace {
 
@@ -68,14 +69,8 @@ protected:
 
 // One thread only, so ThreadSanitizer has nothing to find here, and its
 // instrumentation of the scan makes the 2^31 frames take half a minute.
-#if defined(__SANITIZE_THREAD__)
+#ifdef VEMO_TEST_THREAD_SANITIZER
 constexpr bool kUnderThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
 #else
 constexpr bool kUnderThreadSanitizer = false;
 #endif
