@@ -5,9 +5,9 @@
 # machine's, nor in a fuzz build, where clang links no sanitizer runtime
 # into a module that --no-undefined must close.
 #
-# Sets <out> to SKIP (do not build), REQUIRED (find the host's files as
-# required) or OPTIONAL.
-function(vemo_host_plugin_switch var what out)
+# Sets <build> to whether to look for the host's files at all, and
+# <required> to REQUIRED or nothing, for their find_package.
+function(vemo_host_plugin_switch var what build required)
   set(default OFF)
   if(PROJECT_IS_TOP_LEVEL)
     set(default AUTO)
@@ -15,8 +15,9 @@ function(vemo_host_plugin_switch var what out)
   set(${var} ${default} CACHE STRING "Build the ${what}: AUTO (when its development files are found), ON or OFF")
   set_property(CACHE ${var} PROPERTY STRINGS AUTO ON OFF)
 
+  set(${build} FALSE PARENT_SCOPE)
+  set(${required} "" PARENT_SCOPE)
   if(${var} STREQUAL "OFF")
-    set(${out} SKIP PARENT_SCOPE)
     return()
   endif()
   set(skipped_in)
@@ -30,10 +31,10 @@ function(vemo_host_plugin_switch var what out)
       message(FATAL_ERROR "the ${what} is not built in ${skipped_in}")
     endif()
     message(STATUS "${what}: skipped in ${skipped_in}")
-    set(${out} SKIP PARENT_SCOPE)
-  elseif(${var} STREQUAL "ON")
-    set(${out} REQUIRED PARENT_SCOPE)
-  else()
-    set(${out} OPTIONAL PARENT_SCOPE)
+    return()
+  endif()
+  set(${build} TRUE PARENT_SCOPE)
+  if(${var} STREQUAL "ON")
+    set(${required} REQUIRED PARENT_SCOPE)
   endif()
 endfunction()
