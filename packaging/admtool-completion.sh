@@ -23,22 +23,22 @@ subcommands=$("$admtool" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z0-
 # lines are the ones indented less than their descriptions.
 describe() {
   awk '
-    function extensions(spec,   list, rest) {
-      list = ""; rest = spec
+    function extensions(optline,   list, rest) {
+      list = ""; rest = optline
       while (match(rest, /\.[A-Za-z0-9]+/)) {
         list = list (list == "" ? "" : "|") substr(rest, RSTART + 1, RLENGTH - 1)
         rest = substr(rest, RSTART + RLENGTH)
       }
       return list
     }
-    function value_completion(spec,   choices) {
-      if (match(spec, /\{[^}]*\}/)) {
-        choices = substr(spec, RSTART + 1, RLENGTH - 2)
+    function value_completion(optline,   choices) {
+      if (match(optline, /\{[^}]*\}/)) {
+        choices = substr(optline, RSTART + 1, RLENGTH - 2)
         gsub(/, */, " ", choices)
         return "COMPREPLY=($(compgen -W \"" choices "\" -- \"$cur\"))"
       }
-      if (spec ~ /FILE|LOG/) {
-        return extensions(spec) == "" ? "_filedir" : "_filedir \"" extensions(spec) "\""
+      if (optline ~ /FILE|LOG/) {
+        return extensions(optline) == "" ? "_filedir" : "_filedir \"" extensions(optline) "\""
       }
       return ":"
     }
@@ -60,10 +60,10 @@ describe() {
     indent == 0 && NF > 0 { listed = 0; next }
     !listed || indent >= 8 { next }
     /^ *-/ {
-      spec = item($0)
-      names = spec
+      optline = item($0)
+      names = optline
       sub(/ .*/, "", names)
-      value = substr(spec, length(names) + 2)
+      value = substr(optline, length(names) + 2)
       sub(/ *(Excludes|Needs|Requires):.*/, "", value)
       n = split(names, list, ",")
       for (i = 1; i <= n; i++) {
