@@ -15,16 +15,24 @@ scripts/install-deps.sh || exit 1
 passed=0
 failed=0
 
+# Each step's wall time, so a slow CI run shows where its time went.
+timings=()
+timed() {
+  timings+=("$(printf '%5d s  %s' "$(($(date +%s) - $1))" "$2")")
+}
+
 check() {
-  local name=$1
+  local name=$1 start
   shift
   echo "== $name" >&2
+  start=$(date +%s)
   if "$@"; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
     echo "FAILED: $name" >&2
   fi
+  timed "$start" "$name"
 }
 
 # Adds the tests of one ctest run to the counts; a run that reports no
@@ -35,9 +43,11 @@ ctest_suite() {
   echo "== $name" >&2
   # tee to a file of its own: reopening /dev/stderr would truncate a log
   # that standard error is redirected to.
-  local output summary
+  local output summary start
   output=$(mktemp)
+  start=$(date +%s)
   ctest "$@" 2>&1 | tee "$output" >&2
+  timed "$start" "$name"
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$output" | tail -n 1)
   rm -f "$output"
   if [ -z "$summary" ]; then
@@ -97,5 +107,6 @@ check "static analysis" scripts/static-analysis.sh
 check "valgrind" scripts/valgrind.sh
 check "fuzz" scripts/fuzz.sh
 
+printf '%s\n' "step times:" "${timings[@]}" >&2
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
