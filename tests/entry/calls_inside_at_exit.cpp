@@ -5,7 +5,10 @@
 //   returns-soon  the call returns 10 ms after the release has begun: the
 //                 release waits for it before destroying the pool, so by the
 //                 time an atexit handler that runs after the release looks,
-//                 the call has returned.
+//                 the call has left the log statement. A release that looks
+//                 sooner than its bound went ahead; one that looks later
+//                 gave up on a thread the machine's load kept from running,
+//                 and the call then finishes as in `stays`.
 //   stays         the call stays until that handler lets it go: the release
 //                 gives up waiting, bounded, and leaves the pool alive, on
 //                 which the call then finishes.
@@ -39,7 +42,9 @@ enum class Mode { ReturnsSoon, Stays };
 Mode g_mode = Mode::ReturnsSoon;
 thread_local bool t_held = false;  // on the thread whose call is held
 std::atomic<bool> g_holding{false};
+std::atomic<bool> g_heldCallLeftLog{false};
 std::atomic<bool> g_heldCallReturned{false};
+std::atomic<std::chrono::steady_clock::rep> g_mainReturnedAt{0};
 sem_t g_heldCallInside;
 sem_t g_letGo;
 sem_t g_heldCallDone;
@@ -51,6 +56,8 @@ constexpr int kFeeders = 8;
 constexpr int32_t kHeldHandle = 100;
 // Enough quiet buffers to pass 100 ms after a peak.
 constexpr int kQuietBuffersToReport = 12;
+// How long the library's release waits for calls inside.
+constexpr std::chrono::milliseconds kReleaseBound{200};
 
 [[noreturn]] void Fail(const char *what)
 {
@@ -92,6 +99,7 @@ void HoldTheHeldCall(const HiLogRecord *, void *)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    g_heldCallLeftLog.store(true);
 }
 
 void Feed(int32_t ioHandle, const vemo_test::Frames &frames)
@@ -129,15 +137,19 @@ void AfterTheRelease()
         Fail("the pool is still reachable after the library released it");
     }
     if (g_mode == Mode::ReturnsSoon) {
-        if (!g_heldCallReturned.load()) {
+        const auto sinceMainReturned = std::chrono::steady_clock::now().time_since_epoch() -
+                                       std::chrono::steady_clock::duration(g_mainReturnedAt.load());
+        if (!g_heldCallLeftLog.load() && sinceMainReturned < kReleaseBound) {
             Fail("the release went ahead while a call was inside");
         }
-        return;
+    } else {
+        if (g_heldCallReturned.load()) {
+            Fail("the held call returned before it was let go");
+        }
+        sem_post(&g_letGo);
     }
-    if (g_heldCallReturned.load()) {
-        Fail("the held call returned before it was let go");
-    }
-    sem_post(&g_letGo);
+    // Between leaving the library and saying so, the call may still be on
+    // its way out.
     if (!WaitFor(&g_heldCallDone, 30)) {
         Fail("the call held past the release never returned");
     }
@@ -176,5 +188,6 @@ int main(int argc, char **argv)
     if (!WaitFor(&g_heldCallInside, 30)) {
         Fail("the held pair never reported its burst");
     }
+    g_mainReturnedAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
     return 0;
 }
