@@ -35,7 +35,12 @@ bool AudioDelayMeasurement::NearZero(int16_t sample) const
     return sample >= -static_cast<int32_t>(detector.zeroThreshold) && sample <= detector.zeroThreshold;
 }
 
-bool AudioDelayMeasurement::DetectPeakSignal(Detector &det, const int16_t *samples, uint32_t frames)
+// Every steady call runs this. It holds no array: only the clock's reading
+// has its address taken, so the stack protector would guard nothing here
+// and cost the audio thread its check on every buffer.
+__attribute__((no_stack_protector)) bool AudioDelayMeasurement::DetectPeakSignal(Detector &det,
+                                                                                 const int16_t *samples,
+                                                                                 uint32_t frames)
 {
     // One reading dates every frame of the buffer.
     const log_time now = ReadWallClock();

@@ -55,8 +55,11 @@ bool DebugParameterIsOn()
         ioHandle, std::string(stage), [] { return admEnabled.load(std::memory_order_relaxed); }, &ticket);
 }
 
-[[gnu::noinline]] void Detect(int32_t ioHandle, const char *stage, const ADMAudioConfig &cfg, const void *data,
-                              uint64_t size) noexcept
+// No array on its frame: the stack protector would check it on every buffer
+// only because the call's ticket is handed on by address.
+[[gnu::noinline]] __attribute__((no_stack_protector)) void Detect(int32_t ioHandle, const char *stage,
+                                                                  const ADMAudioConfig &cfg, const void *data,
+                                                                  uint64_t size) noexcept
 {
     try {
         const PoolCall pool;
