@@ -4,14 +4,16 @@
 #include <cmath>
 
 #include "analysis/order_statistics.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace admtool {
 namespace {
 
 constexpr double kAssumedPeriodMs = 1000.0;
 // Intervals shorter than this are not burst periods: the library needs more
-// than 100 ms of quiet to end a burst, so closer detections are duplicates.
-constexpr double kShortestPeriodMs = 100.0;
+// than its report delay of quiet to end a burst, so closer detections are
+// duplicates.
+constexpr double kShortestPeriodMs = ADM_REPORT_DELAY_MS;
 // A burst belongs to a stage's detection when their anchor times are this
 // close: bursts are at least about a period apart, steps and drift are smaller.
 constexpr double kJoinWindowPeriods = 0.4;
