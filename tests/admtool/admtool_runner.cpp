@@ -27,7 +27,8 @@ std::string ShellQuoted(const std::string &text)
 ToolRun RunAdmtool(const std::vector<std::string> &args)
 {
     const std::string err_path = TempPath("stderr.txt");
-    std::string command = ShellQuoted(ADMTOOL_PATH);
+    // A tool that hangs fails its test with timeout's status (124) instead of stalling the suite.
+    std::string command = ShellQuoted(TIMEOUT_PATH) + " --kill-after=10 120 " + ShellQuoted(ADMTOOL_PATH);
     for (const auto &arg : args) {
         command += " " + ShellQuoted(arg);
     }

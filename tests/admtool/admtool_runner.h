@@ -15,6 +15,7 @@ struct ToolRun {
     std::string err;
 };
 
+// Runs with the arguments, for two minutes at most.
 ToolRun RunAdmtool(const std::vector<std::string> &args);
 // Runs with the arguments and parses standard output as JSON; a failure to parse fails the test.
 nlohmann::json RunAdmtoolJson(const std::vector<std::string> &args, int &exit_status);

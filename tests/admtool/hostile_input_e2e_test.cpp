@@ -1,6 +1,8 @@
 // Input made to hurt: stage names that are not UTF-8, sound files with an
-// empty data chunk or more channels than the tool takes, a log with a new
-// stage on every line. Each gives a clear result and exit status, and JSON
+// empty data chunk, more channels than the tool takes, a metadata entry
+// whose size makes libsndfile's reader loop forever, or another format
+// under a name that promises WAV or FLAC, a log with a new stage on every
+// line. Each gives a clear result and exit status, and JSON
 // stays JSON.
 #include <cstdio>
 #include <fstream>
@@ -62,21 +64,31 @@ TEST(HostileLog, ANewStageOnEveryLineIsReportedStageByStage)
     EXPECT_EQ(report["pairs"].size(), size_t{kLines - 1});
 }
 
-// A WAV header in front of `data_bytes` bytes of 16-bit samples.
-std::string Wav(int channels, size_t data_bytes)
+std::string U32(uint32_t value) { return std::string(reinterpret_cast<const char *>(&value), 4); }
+std::string U16(uint16_t value) { return std::string(reinterpret_cast<const char *>(&value), 2); }
+
+// A WAV header, then `chunks_before_data`, then `data_bytes` bytes of 16-bit samples.
+std::string Wav(int channels, size_t data_bytes, const std::string &chunks_before_data = "")
 {
-    const auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
-    const auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char *>(&v), 2); };
     const auto block = static_cast<uint16_t>(channels * 2);
-    return "RIFF" + u32(static_cast<uint32_t>(36 + data_bytes)) + "WAVE" + "fmt " + u32(16) + u16(1) +
-           u16(static_cast<uint16_t>(channels)) + u32(48000) + u32(48000u * block) + u16(block) + u16(16) + "data" +
-           u32(static_cast<uint32_t>(data_bytes)) + std::string(data_bytes, '\0');
+    return "RIFF" + U32(static_cast<uint32_t>(36 + chunks_before_data.size() + data_bytes)) + "WAVE" + "fmt " +
+           U32(16) + U16(1) + U16(static_cast<uint16_t>(channels)) + U32(48000) + U32(48000u * block) + U16(block) +
+           U16(16) + chunks_before_data + "data" + U32(static_cast<uint32_t>(data_bytes)) +
+           std::string(data_bytes, '\0');
+}
+
+// A LIST chunk of labels whose one entry claims 8 bytes short of 4 GiB:
+// libsndfile 1.2's reader of such entries steps back to where it began.
+std::string ListWithAnEntryPast2GiB()
+{
+    const std::string entries = "adtl" + std::string("zzzz") + U32(0xFFFFFFF8) + std::string(16, '\0');
+    return "LIST" + U32(static_cast<uint32_t>(entries.size())) + entries;
 }
 
 TEST(HostileSoundFile, IsRefusedOrScannedWithTheReason)
 {
     struct Case {
-        const char *name;
+        const char *file;
         std::string bytes;
         int exit_status;
         const char *err;  // on stderr, or "" for none
@@ -84,14 +96,21 @@ TEST(HostileSoundFile, IsRefusedOrScannedWithTheReason)
     };
     const Case cases[] = {
         // Nothing to read: no burst, and no copy from a buffer that is not there.
-        {"empty_data", Wav(2, 0), 1, "", "no detection"},
-        {"many_channels", Wav(1024, 1024 * 2 * 4), 1, "has 1024 channels; scan takes files of 1 to 32", ""},
+        {"empty_data.wav", Wav(2, 0), 1, "", "no detection"},
+        {"many_channels.wav", Wav(1024, 1024 * 2 * 4), 1, "has 1024 channels; scan takes files of 1 to 32", ""},
         // Wide frames: the default buffer shrinks to what the library takes.
-        {"wide_frames", Wav(32, 32 * 2 * 960), 1, "", "buffers of 240 frames"},
+        {"wide_frames.wav", Wav(32, 32 * 2 * 960), 1, "", "buffers of 240 frames"},
+        // The samples are read all the same: the metadata never reaches libsndfile.
+        {"list_entry_past_2_gib.wav", Wav(2, 2 * 2 * 960, ListWithAnEntryPast2GiB()), 1, "",
+         "2 buffers of 480 frames"},
+        {"aiff_named_wav.wav", "FORM" + U32(4) + "AIFF", 1, "is no WAV file", ""},
+        {"wav_named_flac.flac", Wav(2, 2 * 2 * 960), 1, "is no FLAC file", ""},
+        {"samples_before_format.wav", "RIFF" + U32(12) + "WAVE" + "data" + U32(0), 1,
+         "holds its samples before any format chunk", ""},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = Written(std::string(c.name) + ".wav", c.bytes);
+        SCOPED_TRACE(c.file);
+        const std::string path = Written(c.file, c.bytes);
         const ToolRun run = RunAdmtool({"scan", path});
         std::remove(path.c_str());
         EXPECT_EQ(run.exit_status, c.exit_status) << run.err;

@@ -46,6 +46,7 @@ add_library(admtool_audio STATIC
   ${admtool_dir}/audio/sound_file_reader.cpp
   ${admtool_dir}/audio/sound_file_writer.cpp
   ${admtool_dir}/audio/wav_header.cpp
+  ${admtool_dir}/audio/wav_view.cpp
 )
 target_include_directories(admtool_audio PUBLIC ${admtool_dir})
 target_link_libraries(admtool_audio PUBLIC vemo_testsignal VemoADM_headers fmt::fmt PRIVATE PkgConfig::SNDFILE)

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "audio/wav_header.h"
+#include "audio/wav_view.h"
 
 namespace admtool {
 namespace {
@@ -42,9 +42,12 @@ enum class ReadAs { kShort, kInt, kFloat };
 
 class SndfileReader final : public SoundFileReader {
 public:
-    SndfileReader(SNDFILE *file, const RawLayout &layout, std::string file_format, ReadAs read_as,
-                  std::optional<int64_t> declared_frames)
-        : SoundFileReader(layout, std::move(file_format), declared_frames), file_(file, &sf_close), read_as_(read_as)
+    SndfileReader(std::unique_ptr<WavView> view, SNDFILE *file, const RawLayout &layout, std::string file_format,
+                  ReadAs read_as, std::optional<int64_t> declared_frames)
+        : SoundFileReader(layout, std::move(file_format), declared_frames),
+          view_(std::move(view)),
+          file_(file, &sf_close),
+          read_as_(read_as)
     {
     }
 
@@ -84,6 +87,7 @@ public:
     }
 
 private:
+    std::unique_ptr<WavView> view_;  // what libsndfile reads a WAV through, so closed after it
     std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file_;
     ReadAs read_as_;
     std::vector<int16_t> shorts_;  // one of the three is used, by the file's kind
@@ -91,17 +95,19 @@ private:
     std::vector<float> floats_;
 };
 
-// libsndfile sizes a WAV by the bytes present, so its header is read here;
-// other containers (FLAC's stream info) it reports as declared.
-std::optional<int64_t> HeaderFrames(const std::string &path, const SF_INFO &info)
+// FLAC's stream info as libsndfile reports it; an unknown length reads as the largest count.
+std::optional<int64_t> FlacFrames(const SF_INFO &info)
 {
-    const int major = info.format & SF_FORMAT_TYPEMASK;
-    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64) {
-        const auto frames = WavDeclaredFrames(path);
-        return frames ? std::optional<int64_t>(static_cast<int64_t>(*frames)) : std::nullopt;
-    }
-    // An unknown length reads as the largest count.
     return info.frames > 0 && info.frames < SF_COUNT_MAX / 2 ? std::optional<int64_t>(info.frames) : std::nullopt;
+}
+
+// libsndfile opens whatever it recognises; only what the name says is let through to it.
+bool StartsWithFlacMarker(const std::string &path)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    char marker[4];
+    return file && std::fread(marker, 1, sizeof marker, file.get()) == sizeof marker &&
+           std::memcmp(marker, "fLaC", 4) == 0;
 }
 
 struct FileSamples {
@@ -162,15 +168,34 @@ Result<std::unique_ptr<SoundFileReader>> SoundFileReader::Open(const std::string
         return std::unique_ptr<SoundFileReader>(std::make_unique<RawReader>(file, raw));
     }
     SF_INFO info{};
-    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    std::unique_ptr<WavView> view;
+    SNDFILE *file = nullptr;
+    if (container == Container::kWav) {
+        auto opened = WavView::Open(path);
+        if (!opened) {
+            return opened.error();
+        }
+        view = std::move(*opened);
+        file = sf_open_virtual(&WavView::Io(), SFM_READ, &info, view.get());
+    } else {
+        if (!StartsWithFlacMarker(path)) {
+            return InputError(path + " is no FLAC file: it does not start with \"fLaC\"");
+        }
+        file = sf_open(path.c_str(), SFM_READ, &info);
+    }
     if (file == nullptr) {
         return InputError("cannot open " + path + ": " + sf_strerror(nullptr));
     }
     FileSamples samples = SamplesOf(info.format & SF_FORMAT_SUBMASK);
     const RawLayout layout{vemo_signal::FindSampleFormat(HostFormatName(samples.read_as)), info.samplerate,
                            info.channels};
+    std::optional<int64_t> declared = FlacFrames(info);
+    if (view) {
+        const auto frames = admtool::DeclaredFrames(view->Layout());
+        declared = frames ? std::optional<int64_t>(static_cast<int64_t>(*frames)) : std::nullopt;
+    }
     return std::unique_ptr<SoundFileReader>(std::make_unique<SndfileReader>(
-        file, layout, std::move(samples.name), samples.read_as, HeaderFrames(path, info)));
+        std::move(view), file, layout, std::move(samples.name), samples.read_as, declared));
 }
 
 } // namespace admtool

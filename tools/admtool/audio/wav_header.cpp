@@ -1,8 +1,11 @@
 #include "audio/wav_header.h"
 
-#include <cstdio>
+#include <sys/types.h>
+
 #include <cstring>
 #include <memory>
+
+#include <fmt/format.h>
 
 namespace admtool {
 namespace {
@@ -17,48 +20,81 @@ uint64_t Little(const unsigned char *bytes, size_t count)
 }
 
 constexpr uint64_t kOpenLength = 0xFFFFFFFF;  // also RF64's "see ds64"
+// A format chunk is 16 to 40 bytes; codecs add a few more.
+constexpr uint64_t kLargestFormatChunk = uint64_t{64} * 1024;
+constexpr size_t kFormatBytesRead = 14;  // up to the block size
 
 } // namespace
+
+Result<WavLayout> ReadWavLayout(std::FILE *file, const std::string &path)
+{
+    unsigned char head[12];
+    if (std::fread(head, 1, sizeof head, file) != sizeof head || std::memcmp(head + 8, "WAVE", 4) != 0 ||
+        (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RF64", 4) != 0)) {
+        return InputError(path + " is no WAV file: it does not start with a RIFF or RF64 WAVE header");
+    }
+    WavLayout layout;
+    layout.rf64 = std::memcmp(head, "RF64", 4) == 0;
+    bool have_format = false;
+    uint64_t ds64_data_bytes = 0;
+    unsigned char chunk[8];
+    while (std::fread(chunk, 1, sizeof chunk, file) == sizeof chunk) {
+        const uint64_t size = Little(chunk + 4, 4);
+        const auto body = static_cast<uint64_t>(ftello(file));
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!have_format) {
+                return InputError(path + " holds its samples before any format chunk");
+            }
+            layout.data_offset = body;
+            if (size != kOpenLength) {
+                layout.data_bytes = size;
+            } else if (layout.rf64 && ds64_data_bytes != 0) {
+                layout.data_bytes = ds64_data_bytes;
+            }
+            return layout;
+        }
+        unsigned char fields[16];
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < kFormatBytesRead || size > kLargestFormatChunk) {
+                return InputError(fmt::format("{} has a format chunk of {} bytes", path, size));
+            }
+            if (std::fread(fields, 1, kFormatBytesRead, file) != kFormatBytesRead) {
+                break;
+            }
+            layout.fmt_offset = body;
+            layout.fmt_bytes = size;
+            layout.block_bytes = Little(fields + 12, 2);
+            have_format = true;
+        } else if (std::memcmp(chunk, "ds64", 4) == 0 && size >= 16) {
+            if (std::fread(fields, 1, 16, file) != 16) {
+                break;
+            }
+            ds64_data_bytes = Little(fields + 8, 8);  // after the RIFF size
+        }
+        // Chunks are padded to an even size.
+        if (fseeko(file, static_cast<off_t>(body + size + (size & 1)), SEEK_SET) != 0) {
+            break;
+        }
+    }
+    return InputError(path + " holds no " + (have_format ? "data" : "format") + " chunk");
+}
+
+std::optional<uint64_t> DeclaredFrames(const WavLayout &layout)
+{
+    if (layout.block_bytes == 0 || !layout.data_bytes || *layout.data_bytes == 0) {
+        return std::nullopt;
+    }
+    return *layout.data_bytes / layout.block_bytes;
+}
 
 std::optional<uint64_t> WavDeclaredFrames(const std::string &path)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    unsigned char head[12];
-    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head || std::memcmp(head + 8, "WAVE", 4) != 0) {
+    if (!file) {
         return std::nullopt;
     }
-    const bool rf64 = std::memcmp(head, "RF64", 4) == 0;
-    if (!rf64 && std::memcmp(head, "RIFF", 4) != 0) {
-        return std::nullopt;
-    }
-    uint64_t ds64_data_bytes = 0;
-    uint64_t block_bytes = 0;
-    unsigned char chunk[8];
-    while (std::fread(chunk, 1, sizeof chunk, file.get()) == sizeof chunk) {
-        const uint64_t size = Little(chunk + 4, 4);
-        if (std::memcmp(chunk, "data", 4) == 0) {
-            const uint64_t data_bytes = rf64 && size == kOpenLength ? ds64_data_bytes : size;
-            if (block_bytes == 0 || data_bytes == 0 || (!rf64 && data_bytes == kOpenLength)) {
-                return std::nullopt;
-            }
-            return data_bytes / block_bytes;
-        }
-        unsigned char body[28] = {};
-        const size_t wanted = std::memcmp(chunk, "ds64", 4) == 0 ? 16 : std::memcmp(chunk, "fmt ", 4) == 0 ? 14 : 0;
-        if (wanted > size || std::fread(body, 1, wanted, file.get()) != wanted) {
-            return std::nullopt;
-        }
-        if (wanted == 16) {
-            ds64_data_bytes = Little(body + 8, 8);  // after the RIFF size
-        } else if (wanted == 14) {
-            block_bytes = Little(body + 12, 2);
-        }
-        // Chunks are padded to an even size.
-        if (std::fseek(file.get(), static_cast<long>(size - wanted + (size & 1)), SEEK_CUR) != 0) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
+    const auto layout = ReadWavLayout(file.get(), path);
+    return layout ? DeclaredFrames(*layout) : std::nullopt;
 }
 
 } // namespace admtool
