@@ -76,6 +76,8 @@ public:
         }
         if (got < count && sf_error(file_.get()) != SF_ERR_NO_ERROR) {
             read_error_ = sf_strerror(file_.get());
+        } else if (got < count && view_ && !view_->ReadError().empty()) {
+            read_error_ = view_->ReadError();
         }
         const auto frames_read = static_cast<size_t>(got < 0 ? 0 : got);
         bytes.resize(frames_read * static_cast<size_t>(Channels()) * Format().bytes);

@@ -1,6 +1,7 @@
 #include "audio/wav_view.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -99,11 +100,20 @@ sf_count_t WavView::Read(void *to, sf_count_t count)
         done = std::min(wanted, header_bytes - position_);
         std::memcpy(out, header_.data() + position_, static_cast<size_t>(done));
     }
-    if (done < wanted) {
+    // pread: no seek and no stdio buffer to refill per read.
+    while (done < wanted) {
         const auto in_file = static_cast<off_t>(layout_.data_offset) + (position_ + done - header_bytes);
-        if (fseeko(file_.get(), in_file, SEEK_SET) == 0) {
-            done += static_cast<sf_count_t>(std::fread(out + done, 1, static_cast<size_t>(wanted - done), file_.get()));
+        const ssize_t got = pread(fileno(file_.get()), out + done, static_cast<size_t>(wanted - done), in_file);
+        if (got < 0 && errno == EINTR) {
+            continue;
         }
+        if (got <= 0) {
+            if (got < 0) {
+                read_error_ = Reason();
+            }
+            break;
+        }
+        done += got;
     }
     position_ += done;
     return done;

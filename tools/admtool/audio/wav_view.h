@@ -27,6 +27,8 @@ public:
     static SF_VIRTUAL_IO &Io();
 
     const WavLayout &Layout() const { return layout_; }
+    // Why the last read of the samples stopped short, or empty.
+    const std::string &ReadError() const { return read_error_; }
 
     WavView(const WavView &) = delete;
     WavView &operator=(const WavView &) = delete;
@@ -42,6 +44,7 @@ private:
     std::vector<unsigned char> header_;
     uint64_t sample_bytes_;  // present in the file, at most as many as declared
     sf_count_t position_ = 0;
+    std::string read_error_;
 };
 
 } // namespace admtool
