@@ -191,10 +191,11 @@ Result<std::unique_ptr<SoundFileReader>> SoundFileReader::Open(const std::string
     FileSamples samples = SamplesOf(info.format & SF_FORMAT_SUBMASK);
     const RawLayout layout{vemo_signal::FindSampleFormat(HostFormatName(samples.read_as)), info.samplerate,
                            info.channels};
-    std::optional<int64_t> declared = FlacFrames(info);
-    if (view) {
-        const auto frames = admtool::DeclaredFrames(view->Layout());
-        declared = frames ? std::optional<int64_t>(static_cast<int64_t>(*frames)) : std::nullopt;
+    std::optional<int64_t> declared;
+    if (!view) {
+        declared = FlacFrames(info);
+    } else if (const auto frames = admtool::DeclaredFrames(view->Layout())) {
+        declared = static_cast<int64_t>(*frames);
     }
     return std::unique_ptr<SoundFileReader>(std::make_unique<SndfileReader>(
         std::move(view), file, layout, std::move(samples.name), samples.read_as, declared));

@@ -53,20 +53,22 @@ Result<WavLayout> ReadWavLayout(std::FILE *file, const std::string &path)
             }
             return layout;
         }
-        unsigned char fields[16];
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (size < kFormatBytesRead || size > kLargestFormatChunk) {
                 return InputError(fmt::format("{} has a format chunk of {} bytes", path, size));
             }
-            if (std::fread(fields, 1, kFormatBytesRead, file) != kFormatBytesRead) {
-                break;
+            layout.format.resize(size);
+            const size_t got = std::fread(layout.format.data(), 1, layout.format.size(), file);
+            if (got >= kFormatBytesRead) {
+                layout.block_bytes = Little(layout.format.data() + 12, 2);
+                have_format = true;
             }
-            layout.fmt_offset = body;
-            layout.fmt_bytes = size;
-            layout.block_bytes = Little(fields + 12, 2);
-            have_format = true;
+            if (got < layout.format.size()) {
+                break;  // the file ends inside it
+            }
         } else if (std::memcmp(chunk, "ds64", 4) == 0 && size >= 16) {
-            if (std::fread(fields, 1, 16, file) != 16) {
+            unsigned char fields[16];
+            if (std::fread(fields, 1, sizeof fields, file) != sizeof fields) {
                 break;
             }
             ds64_data_bytes = Little(fields + 8, 8);  // after the RIFF size

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "result.h"
 
@@ -15,8 +16,7 @@ namespace admtool {
 
 struct WavLayout {
     bool rf64 = false;
-    uint64_t fmt_offset = 0;  // the format chunk's body
-    uint64_t fmt_bytes = 0;
+    std::vector<unsigned char> format;  // the format chunk's body
     uint64_t block_bytes = 0;  // a frame, as the format chunk says
     uint64_t data_offset = 0;  // the first sample byte
     // As declared; nullopt when the header leaves it open, as a writer that streams does.

@@ -23,9 +23,9 @@ void PutId(std::vector<unsigned char> &out, const char (&id)[5]) { out.insert(ou
 constexpr uint64_t kLargest32 = 0xFFFFFFFF;
 
 // RIFF, or RF64 with a ds64 chunk when the file was RF64 or the sizes pass 32 bits.
-std::vector<unsigned char> HeaderFor(const WavLayout &layout, const std::vector<unsigned char> &format,
-                                     uint64_t sample_bytes)
+std::vector<unsigned char> HeaderFor(const WavLayout &layout, uint64_t sample_bytes)
 {
+    const std::vector<unsigned char> &format = layout.format;
     const uint64_t padded_format = format.size() + (format.size() & 1);
     const uint64_t riff_bytes_without_ds64 = 4 + 8 + padded_format + 8 + sample_bytes;
     const bool rf64 = layout.rf64 || riff_bytes_without_ds64 > kLargest32;
@@ -62,7 +62,7 @@ std::string Reason() { return std::generic_category().message(errno); }
 
 Result<std::unique_ptr<WavView>> WavView::Open(const std::string &path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    File file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         return InputError("cannot open " + path + ": " + Reason());
     }
@@ -70,21 +70,18 @@ Result<std::unique_ptr<WavView>> WavView::Open(const std::string &path)
     if (!layout) {
         return layout.error();
     }
-    std::vector<unsigned char> format(layout->fmt_bytes);
-    if (fseeko(file.get(), static_cast<off_t>(layout->fmt_offset), SEEK_SET) != 0 ||
-        std::fread(format.data(), 1, format.size(), file.get()) != format.size() ||
-        fseeko(file.get(), 0, SEEK_END) != 0) {
-        return InputError(path + " is cut short in its format chunk");
+    if (fseeko(file.get(), 0, SEEK_END) != 0) {
+        return InputError("cannot read " + path + ": " + Reason());
     }
     const auto file_bytes = static_cast<uint64_t>(ftello(file.get()));
     const uint64_t present = file_bytes > layout->data_offset ? file_bytes - layout->data_offset : 0;
     const uint64_t sample_bytes = layout->data_bytes ? std::min(*layout->data_bytes, present) : present;
-    auto header = HeaderFor(*layout, format, sample_bytes);
-    return std::unique_ptr<WavView>(new WavView(file.release(), *layout, std::move(header), sample_bytes));
+    auto header = HeaderFor(*layout, sample_bytes);
+    return std::unique_ptr<WavView>(new WavView(std::move(file), std::move(*layout), std::move(header), sample_bytes));
 }
 
-WavView::WavView(std::FILE *file, const WavLayout &layout, std::vector<unsigned char> header, uint64_t sample_bytes)
-    : file_(file, &std::fclose), layout_(layout), header_(std::move(header)), sample_bytes_(sample_bytes)
+WavView::WavView(File file, WavLayout layout, std::vector<unsigned char> header, uint64_t sample_bytes)
+    : file_(std::move(file)), layout_(std::move(layout)), header_(std::move(header)), sample_bytes_(sample_bytes)
 {
 }
 

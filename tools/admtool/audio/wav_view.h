@@ -34,12 +34,13 @@ public:
     WavView &operator=(const WavView &) = delete;
 
 private:
-    WavView(std::FILE *file, const WavLayout &layout, std::vector<unsigned char> header, uint64_t sample_bytes);
+    using File = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
+    WavView(File file, WavLayout layout, std::vector<unsigned char> header, uint64_t sample_bytes);
 
     sf_count_t Length() const;
     sf_count_t Read(void *to, sf_count_t count);
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file_;
+    File file_;
     WavLayout layout_;
     std::vector<unsigned char> header_;
     uint64_t sample_bytes_;  // present in the file, at most as many as declared
