@@ -38,3 +38,16 @@ function(vemo_host_plugin_switch var what build required)
     set(${required} REQUIRED PARENT_SCOPE)
   endif()
 endfunction()
+
+# A host plugin's module: it exports only what its host looks up, every
+# symbol it needs resolves at link time (a host's dlopen() would otherwise
+# find the gap first), and, installed in the host's folder DIR under the
+# library directory, it finds the library one folder up from any prefix.
+function(vemo_host_plugin_module target dir component)
+  vemo_export_marked_only(${target})
+  target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+  if(VEMO_ADM_INSTALL)
+    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/${dir} COMPONENT ${component})
+  endif()
+endfunction()
