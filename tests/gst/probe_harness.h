@@ -12,7 +12,7 @@
 
 #include "debug_parameter.h"
 #include "log_capture.h"
-#include "under_thread_sanitizer.h"
+#include "sanitizer_build.h"
 #include "virtual_clock.h"
 
 // GStreamer's streaming threads take their work over through GLib's own
@@ -20,7 +20,7 @@
 // uninstrumented GLib: every hand-over (the element started on one thread,
 // its buffers on another) reads as a race. Tests that run pipelines on those
 // threads skip under it; GstHarness pushes on the caller's thread.
-#ifdef VEMO_UNDER_THREAD_SANITIZER
+#ifdef VEMO_TEST_THREAD_SANITIZER
 #define SKIP_WITH_GSTREAMER_THREADS() GTEST_SKIP() << "GStreamer's streaming threads under ThreadSanitizer"
 #else
 #define SKIP_WITH_GSTREAMER_THREADS() static_cast<void>(0)

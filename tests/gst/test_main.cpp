@@ -10,11 +10,11 @@
 
 #include <unistd.h>
 
-#include "under_thread_sanitizer.h"
+#include "sanitizer_build.h"
 
 int main(int argc, char **argv)
 {
-#ifdef VEMO_UNDER_THREAD_SANITIZER
+#ifdef VEMO_TEST_THREAD_SANITIZER
     const char *slice = std::getenv("G_SLICE");
     if (slice == nullptr || std::strcmp(slice, "always-malloc") != 0) {
         setenv("G_SLICE", "always-malloc", 1);
