@@ -1,7 +1,6 @@
 #include "admprobe_config.h"
 
 #include <errno.h>
-#include <limits.h>
 #include <stdbool.h>
 #include <stdlib.h>
 #include <string.h>

@@ -58,7 +58,7 @@ static snd_pcm_sframes_t admprobe_transfer(snd_pcm_extplug_t *ext, const snd_pcm
 static void warn_of_long_period(AdmProbe *probe, snd_pcm_uframes_t period_frames)
 {
     const AdmProbeMeter *meter = &probe->meter;
-    if (probe->warned || meter->chunk_frames == 0 || period_frames <= meter->chunk_frames) {
+    if (probe->warned || period_frames <= meter->chunk_frames) {
         return;
     }
     probe->warned = true;
@@ -88,7 +88,6 @@ static void warn_of_long_transfers(AdmProbe *probe)
 static int admprobe_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params)
 {
     AdmProbe *probe = probe_of(ext);
-    warn_of_long_transfers(probe);
     /* Measurement never stops the audio: what cannot be measured passes. */
     const int err = admprobe_meter_setup(&probe->meter, ext->format, ext->channels, ext->rate);
     if (err < 0) {
@@ -113,6 +112,8 @@ static int admprobe_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *param
     return 0;
 }
 
+/* alsa-lib frees a set-up PCM before it sets it up again and before it
+ * closes it: the one place where a stream's transfers are all in. */
 static int admprobe_hw_free(snd_pcm_extplug_t *ext)
 {
     AdmProbe *probe = probe_of(ext);
@@ -124,7 +125,6 @@ static int admprobe_hw_free(snd_pcm_extplug_t *ext)
 static int admprobe_close(snd_pcm_extplug_t *ext)
 {
     AdmProbe *probe = probe_of(ext);
-    warn_of_long_transfers(probe);
     adm_live_handles_leave(probe);
     probe_free(probe);
     return 0;

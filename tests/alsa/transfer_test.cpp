@@ -222,6 +222,21 @@ TEST_F(LongTransfer, IsNamedOnceWhenTheStreamEnds)
         << testing::PrintToString(alsa_.Take());
 }
 
+// Set up again, the stream so far has ended too.
+TEST_F(LongTransfer, IsNamedOnceWhenTheStreamIsSetUpAgain)
+{
+    Pcm pcm;
+    ASSERT_EQ(pcm.Open(kProbeOnNull, "probe"), 0);
+    StreamParams params;
+    params.bufferFrames = 24000;
+    ASSERT_EQ(SetParams(pcm.Get(), params), 0);
+    ASSERT_EQ(WriteFrames(pcm.Get(), params, ClickFrames(1, 2, 0, 6000, {})), 6000);
+    ASSERT_EQ(SetParams(pcm.Get(), params), 0);
+    EXPECT_EQ(alsa_.CountContaining({"admprobe PCM probe", "warning", "transfers of up to 6000 frames"}), 1u)
+        << testing::PrintToString(alsa_.Take());
+    ASSERT_EQ(pcm.Close(), 0);
+}
+
 class HugeFrame : public ProbeTest {};
 
 // More channels than one frame of the library's buffer holds: the audio
