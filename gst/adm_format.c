@@ -2,7 +2,8 @@
 
 #include "vemoadm/vemo_adm.h"
 
-gint32 adm_format_code(GstAudioFormat format)
+/* The library's format code of `format`, or ADM_FORMAT_INVALID. */
+static gint32 adm_format_code(GstAudioFormat format)
 {
     switch (format) {
     case GST_AUDIO_FORMAT_S16LE:

@@ -13,9 +13,6 @@ G_BEGIN_DECLS
 #define ADM_GST_FORMATS_TEXT "S16LE, U8, S32LE, F32LE or S24LE"
 #define ADM_GST_CAPS GST_AUDIO_CAPS_MAKE(ADM_GST_FORMATS) ", layout = (string) interleaved"
 
-/* The library's format code of `format`, or ADM_FORMAT_INVALID. */
-gint32 adm_format_code(GstAudioFormat format);
-
 /* Interleaved raw audio as both elements see it. */
 typedef struct {
     GstAudioFormat format;
