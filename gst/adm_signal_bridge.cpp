@@ -1,7 +1,6 @@
 #include "adm_signal_bridge.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -95,13 +94,6 @@ extern "C" size_t adm_signal_render(AdmSignal *signal, uint8_t *out, size_t fram
         return 0;
     }
     const size_t rendered = signal->stream->Render(signal->mono.data(), std::min(frames, signal->mono.size()));
-    const size_t sample_bytes = signal->format->bytes;
-    for (size_t i = 0; i < rendered; ++i) {
-        uint8_t *frame = out + i * sample_bytes * signal->channels;
-        signal->format->encode(signal->mono[i], frame);
-        for (uint32_t c = 1; c < signal->channels; ++c) {
-            std::memcpy(frame + c * sample_bytes, frame, sample_bytes);
-        }
-    }
+    vemo_signal::EncodeOnEveryChannel(*signal->format, signal->mono.data(), rendered, signal->channels, out);
     return rendered;
 }

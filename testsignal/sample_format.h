@@ -4,7 +4,9 @@
 #ifndef VEMO_SIGNAL_SAMPLE_FORMAT_H
 #define VEMO_SIGNAL_SAMPLE_FORMAT_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,21 @@ const std::vector<SampleFormat> &SampleFormats();
 const SampleFormat *FindSampleFormat(std::string_view text);
 const SampleFormat *FindSampleFormat(int32_t code);
 std::string SampleFormatList();  // "1|s16, 2|u8, ..." for --help
+
+// `frames` mono samples as interleaved frames of `channels` channels, each
+// channel the same sample.
+template <typename Sample>
+void EncodeOnEveryChannel(const SampleFormat &format, const Sample *mono, size_t frames, size_t channels,
+                          uint8_t *out)
+{
+    for (size_t f = 0; f < frames; ++f) {
+        uint8_t *frame = out + f * channels * format.bytes;
+        format.encode(static_cast<double>(mono[f]), frame);
+        for (size_t c = 1; c < channels; ++c) {
+            std::memcpy(frame + c * format.bytes, frame, format.bytes);
+        }
+    }
+}
 
 } // namespace vemo_signal
 

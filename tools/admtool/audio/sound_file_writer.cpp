@@ -74,14 +74,9 @@ Status WriteRaw(const OutputFile &output, const vemo_signal::TestSignal &signal,
     for (int64_t at = 0; at < signal.LengthFrames(); at += static_cast<int64_t>(kChunkFrames)) {
         const auto frames = static_cast<size_t>(std::min<int64_t>(kChunkFrames, signal.LengthFrames() - at));
         signal.Render(at, mono.data(), frames);
-        uint8_t *out = bytes.data();
-        for (size_t f = 0; f < frames; ++f) {
-            for (int c = 0; c < output.channels; ++c) {
-                output.format->encode(mono[f], out);
-                out += output.format->bytes;
-            }
-        }
-        const auto length = static_cast<size_t>(out - bytes.data());
+        const size_t channels = static_cast<size_t>(output.channels);
+        vemo_signal::EncodeOnEveryChannel(*output.format, mono.data(), frames, channels, bytes.data());
+        const size_t length = frames * channels * output.format->bytes;
         if (std::fwrite(bytes.data(), 1, length, file.get()) != length) {
             return InputError("cannot write " + output.path + ": " + std::generic_category().message(errno));
         }

@@ -1,7 +1,6 @@
 #include "sim/stage_feed.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 
@@ -83,17 +82,13 @@ const std::vector<uint8_t> &StageFeed::NextBuffer()
         return bytes_;
     }
 
-    const size_t sample_bytes = plan_.format->bytes;
-    const size_t frame_bytes = sample_bytes * static_cast<size_t>(plan_.channels);
+    const auto channels = static_cast<size_t>(plan_.channels);
+    vemo_signal::EncodeOnEveryChannel(*plan_.format, values_.data(), frames, channels, bytes_.data());
+    const size_t frame_bytes = plan_.format->bytes * channels;
     for (size_t f = 0; f < frames; ++f) {
-        uint8_t *frame = bytes_.data() + f * frame_bytes;
-        plan_.format->encode(values_[f], frame);
-        for (int c = 1; c < plan_.channels; ++c) {
-            std::memcpy(frame + static_cast<size_t>(c) * sample_bytes, frame, sample_bytes);
-        }
         const int64_t content_frame = first + static_cast<int64_t>(f) - lead_frames_;
         if (content_frame >= 0) {
-            Track(content_frame, plan_.format->to_s16(frame));
+            Track(content_frame, plan_.format->to_s16(bytes_.data() + f * frame_bytes));
         }
     }
     return bytes_;
