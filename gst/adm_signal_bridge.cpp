@@ -46,6 +46,20 @@ vemo_signal::Shape ShapeOf(AdmSignalShape shape)
 
 } // namespace
 
+extern "C" AdmSignalOptions adm_signal_default_options(void)
+{
+    const vemo_signal::ScheduleOptions schedule;
+    const vemo_signal::ShapeOptions shape;
+    AdmSignalOptions options{};
+    options.shape = ADM_SIGNAL_CLICK;
+    options.level_dbfs = shape.level_dbfs;
+    options.period_ms = schedule.period_ms;
+    options.bursts = 0;
+    options.pattern_seed = -1;
+    options.spread_ms = schedule.spread_ms;
+    return options;
+}
+
 extern "C" double adm_signal_shortest_allowed_interval_ms(void) { return vemo_signal::kShortestIntervalMs; }
 
 extern "C" double adm_signal_shortest_interval_ms(const AdmSignalOptions *options)

@@ -27,6 +27,10 @@ typedef struct AdmSignalOptions {
     double spread_ms;     /* half-width of the pattern's intervals */
 } AdmSignalOptions;
 
+/* The test signal's own defaults (admtool signal's too), without end and
+ * with a fixed period. */
+AdmSignalOptions adm_signal_default_options(void);
+
 /* Intervals shorter than this run into the report window of the burst before. */
 double adm_signal_shortest_allowed_interval_ms(void);
 /* The shortest interval the options give. */

@@ -8,9 +8,6 @@
 GST_DEBUG_CATEGORY_STATIC(adm_test_src_debug);
 #define GST_CAT_DEFAULT adm_test_src_debug
 
-#define DEFAULT_PERIOD_MS 1000.0
-#define DEFAULT_LEVEL_DBFS (-3.0)
-#define DEFAULT_SPREAD_MS 100.0
 #define DEFAULT_FRAMES_PER_BUFFER 1024
 #define MAX_FRAMES_PER_BUFFER (1 << 20)
 #define DEFAULT_RATE_HZ 48000
@@ -347,36 +344,37 @@ static void gst_adm_test_src_class_init(GstAdmTestSrcClass *klass)
     object_class->get_property = gst_adm_test_src_get_property;
     object_class->finalize = gst_adm_test_src_finalize;
 
+    const AdmSignalOptions defaults = adm_signal_default_options();
     /* The schedule is laid out when the stream starts. */
     const GParamFlags flags = G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY;
     g_object_class_install_property(
         object_class, PROP_PERIOD,
         g_param_spec_double("period", "Period (ms)",
                             "Interval between burst onsets in ms; the first burst comes one period after the start",
-                            adm_signal_shortest_allowed_interval_ms(), 60000.0, DEFAULT_PERIOD_MS, flags));
+                            adm_signal_shortest_allowed_interval_ms(), 60000.0, defaults.period_ms, flags));
     g_object_class_install_property(
         object_class, PROP_NUM_BURSTS,
         g_param_spec_uint("num-bursts", "Number of bursts",
                           "Bursts to make; the stream ends one period after the last one's onset, so that every "
                           "burst is reported downstream. 0: without end",
-                          0, G_MAXUINT, 0, flags));
+                          0, G_MAXUINT, (guint)defaults.bursts, flags));
     g_object_class_install_property(object_class, PROP_SHAPE,
                                     g_param_spec_enum("shape", "Shape", "Waveform of each burst",
-                                                      GST_TYPE_ADM_TEST_SRC_SHAPE, ADM_SIGNAL_CLICK, flags));
+                                                      GST_TYPE_ADM_TEST_SRC_SHAPE, defaults.shape, flags));
     g_object_class_install_property(object_class, PROP_LEVEL,
                                     g_param_spec_double("level", "Level (dBFS)", "Peak level of each burst in dBFS",
-                                                        -90.0, 0.0, DEFAULT_LEVEL_DBFS, flags));
+                                                        -90.0, 0.0, defaults.level_dbfs, flags));
     g_object_class_install_property(
         object_class, PROP_PATTERN,
         g_param_spec_int64("pattern", "Pattern seed",
                            "Seed of a sequence of intervals, each period - spread to period + spread whole ms, so "
                            "that bursts are told apart by their spacing (admtool signal --pattern); -1: every "
                            "interval one period",
-                           -1, G_MAXUINT32, -1, flags));
+                           -1, G_MAXUINT32, defaults.pattern_seed, flags));
     g_object_class_install_property(
         object_class, PROP_SPREAD,
         g_param_spec_double("spread", "Spread (ms)", "Half-width of the pattern's intervals in ms", 0.0, 10000.0,
-                            DEFAULT_SPREAD_MS, flags));
+                            defaults.spread_ms, flags));
     g_object_class_install_property(
         object_class, PROP_SAMPLES_PER_BUFFER,
         g_param_spec_int("samplesperbuffer", "Frames per buffer",
@@ -410,14 +408,7 @@ static void gst_adm_test_src_class_init(GstAdmTestSrcClass *klass)
 
 static void gst_adm_test_src_init(GstAdmTestSrc *self)
 {
-    self->options = (AdmSignalOptions){
-        .shape = ADM_SIGNAL_CLICK,
-        .level_dbfs = DEFAULT_LEVEL_DBFS,
-        .period_ms = DEFAULT_PERIOD_MS,
-        .bursts = 0,
-        .pattern_seed = -1,
-        .spread_ms = DEFAULT_SPREAD_MS,
-    };
+    self->options = adm_signal_default_options();
     self->frames_per_buffer = DEFAULT_FRAMES_PER_BUFFER;
     self->latency_ns = GST_CLOCK_TIME_NONE;
     gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
