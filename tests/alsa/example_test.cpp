@@ -43,8 +43,8 @@ TEST_P(Example, MeasuresBothStagesOfItsStream)
         ASSERT_EQ(WriteFrames(pcm.Get(), params, frames), 480);
     }
     ASSERT_EQ(pcm.Close(), 0);
-    const auto app = DetectionTimesMs(log_, "handle=1:app");
-    const auto out = DetectionTimesMs(log_, "handle=1:out");
+    const auto app = DetectionTimesMs(log_.Messages(), "handle=1:app");
+    const auto out = DetectionTimesMs(log_.Messages(), "handle=1:out");
     ASSERT_EQ(app.size(), 1u) << testing::PrintToString(log_.Messages());
     ASSERT_EQ(out.size(), 1u) << testing::PrintToString(log_.Messages());
     EXPECT_NEAR(out[0] - app[0], 0.0, 0.006);

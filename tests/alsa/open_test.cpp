@@ -75,7 +75,7 @@ TEST_P(AcceptedDefinition, MeasuresAtItsStageAndHandle)
         ASSERT_EQ(WriteFrames(pcm.Get(), params, ClickFrames(1, params.channels, first, 480, {kClick})), 480);
     }
     ASSERT_EQ(pcm.Close(), 0);
-    EXPECT_EQ(DetectionTimesMs(log_, c.tag).size(), 1u) << testing::PrintToString(log_.Messages());
+    EXPECT_EQ(DetectionTimesMs(log_.Messages(), c.tag).size(), 1u) << testing::PrintToString(log_.Messages());
     EXPECT_EQ(alsa_.Take(), std::vector<std::string>{});
 }
 

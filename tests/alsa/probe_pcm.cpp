@@ -10,7 +10,6 @@
 #include <mutex>
 #include <utility>
 
-#include "detection_line.h"
 #include "sample_format.h"
 
 namespace vemo_test {
@@ -29,12 +28,6 @@ void OnAlsaError(const char *, int, const char *, int, const char *fmt, ...)
     const std::lock_guard<std::mutex> lock(messages_lock);
     messages.emplace_back(text);
 }
-
-// 06:13:20.000 as the library prints it (UTC+8).
-constexpr int64_t kStartSec = 1'700'000'000;
-constexpr double kStartMsOfDay = (6 * 3600 + 13 * 60 + 20) * 1000.0;
-
-int64_t StreamNs(int64_t frame, unsigned rateHz) { return frame * 1'000'000'000 / rateHz; }
 
 struct ConfigDeleter {
     void operator()(snd_config_t *config) const { snd_config_delete(config); }
@@ -171,27 +164,6 @@ snd_pcm_sframes_t WriteFrames(snd_pcm_t *pcm, const StreamParams &p, const std::
     }
     return p.access == SND_PCM_ACCESS_MMAP_NONINTERLEAVED ? snd_pcm_mmap_writen(pcm, pointers.data(), frames)
                                                           : snd_pcm_writen(pcm, pointers.data(), frames);
-}
-
-void SetStreamTime(virtual_host::VirtualClock &clock, int64_t frame, unsigned rateHz)
-{
-    clock.SetNs(kStartSec * 1'000'000'000 + StreamNs(frame, rateHz));
-}
-
-double PrintedMsOfDay(int64_t frame, unsigned rateHz)
-{
-    return kStartMsOfDay + static_cast<double>(StreamNs(frame, rateHz) / 1'000'000);
-}
-
-std::vector<double> DetectionTimesMs(const virtual_host::LogCapture &log, const std::string &tag)
-{
-    std::vector<double> times;
-    for (const auto &line : DetectionLines(log.Messages())) {
-        if (line.tag == tag) {
-            times.push_back(DetectionTimeMs(line.time).value_or(-1.0));
-        }
-    }
-    return times;
 }
 
 std::vector<std::string> LibraryErrors(const virtual_host::LogCapture &log)

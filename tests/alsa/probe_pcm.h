@@ -13,6 +13,7 @@
 
 #include "debug_parameter.h"
 #include "log_capture.h"
+#include "stream_time.h"
 #include "virtual_clock.h"
 
 namespace vemo_test {
@@ -75,13 +76,6 @@ std::vector<uint8_t> ClickFrames(int32_t code, unsigned channels, int64_t firstF
 // mmap forms); the frames written or an error.
 snd_pcm_sframes_t WriteFrames(snd_pcm_t *pcm, const StreamParams &params, const std::vector<uint8_t> &interleaved);
 
-// The virtual clock at `frame` frames of a stream after a fixed whole
-// second, and the time of day the library prints for that reading, in ms.
-void SetStreamTime(virtual_host::VirtualClock &clock, int64_t frame, unsigned rateHz);
-double PrintedMsOfDay(int64_t frame, unsigned rateHz);
-
-// Each detection line of `tag` so far, as ms of the day.
-std::vector<double> DetectionTimesMs(const virtual_host::LogCapture &log, const std::string &tag);
 // The library's error lines so far.
 std::vector<std::string> LibraryErrors(const virtual_host::LogCapture &log);
 

@@ -61,7 +61,7 @@ TEST_P(AcceptedFormat, PassesTheAudioUnchangedAndIsMeasured)
 
     EXPECT_TRUE(ReadFileText(out) == std::string(written.begin(), written.end())) << "the slave got other bytes";
     unlink(out.c_str());
-    const auto times = DetectionTimesMs(log_, "handle=5:app");
+    const auto times = DetectionTimesMs(log_.Messages(), "handle=5:app");
     ASSERT_EQ(times.size(), 1u) << testing::PrintToString(log_.Messages());
     EXPECT_NEAR(times[0], PrintedMsOfDay(3 * period, c.rateHz) + static_cast<double>(period / 3) * 1000.0 / c.rateHz, 0.006);
     EXPECT_EQ(LibraryErrors(log_), std::vector<std::string>{});
@@ -144,7 +144,7 @@ TEST_F(PlugInFront, ConvertsARefusedFormat)
         ASSERT_EQ(WriteFrames(pcm.Get(), params, frames), 480);
     }
     ASSERT_EQ(pcm.Close(), 0);
-    EXPECT_EQ(DetectionTimesMs(log_, "handle=0:app").size(), 1u);
+    EXPECT_EQ(DetectionTimesMs(log_.Messages(), "handle=0:app").size(), 1u);
 }
 
 struct DatingCase {
@@ -182,7 +182,7 @@ TEST_P(LongPeriod, IsDatedChunkByChunkWithOneWarning)
     }
     ASSERT_EQ(pcm.Close(), 0);
 
-    const auto times = DetectionTimesMs(log_, "handle=0:probe");
+    const auto times = DetectionTimesMs(log_.Messages(), "handle=0:probe");
     ASSERT_EQ(times.size(), 1u);
     EXPECT_NEAR(times[0], PrintedMsOfDay(2 * static_cast<int64_t>(c.periodFrames), params.rateHz) + c.printedOffsetMs,
                 0.006);
@@ -296,8 +296,8 @@ TEST_F(TwoThreads, FeedTheirOwnProbesAtOnce)
     EXPECT_EQ(secondWritten, 100 * 480);
     ASSERT_EQ(first.Close(), 0);
     ASSERT_EQ(second.Close(), 0);
-    EXPECT_EQ(DetectionTimesMs(log_, "handle=1:first").size(), 2u);
-    EXPECT_EQ(DetectionTimesMs(log_, "handle=2:second").size(), 2u);
+    EXPECT_EQ(DetectionTimesMs(log_.Messages(), "handle=1:first").size(), 2u);
+    EXPECT_EQ(DetectionTimesMs(log_.Messages(), "handle=2:second").size(), 2u);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "detection_line.h"
 #include "virtual_clock.h"
 #include "log_capture.h"
+#include "stream_time.h"
 #include "vemoadm/vemo_adm.h"
 
 namespace {
@@ -22,9 +23,6 @@ constexpr uint32_t kChannels = 2;
 constexpr uint32_t kBufferFrames = 480;  // 10 ms
 constexpr int64_t kBufferNs = 10'000'000;
 constexpr uint32_t kFramesPerMs = kRateHz / 1000;
-// 06:13:20.000 as the detector prints it (UTC+8).
-constexpr int64_t kStartSec = 1'700'000'000;
-constexpr double kStartMsOfDay = (6 * 3600 + 13 * 60 + 20) * 1000.0;
 
 // Peaks of the source signal; a stage sees them `delayFrames` later.
 constexpr uint32_t kBurstPeakFrames[] = {5040, 5040 + kRateHz};
@@ -83,7 +81,7 @@ TEST(Measurement, StagesLogTheBurstsExactlyTheirDelaysApart)
     const uint32_t buffers = (kBurstPeakFrames[1] + 4800 + 2 * kRateHz / 10) / kBufferFrames + 2;
     for (uint32_t index = 0; index < buffers; ++index) {
         const int64_t elapsedNs = index * kBufferNs;
-        clock.Set(kStartSec + elapsedNs / 1'000'000'000, elapsedNs % 1'000'000'000);
+        clock.Set(vemo_test::kStartSec + elapsedNs / 1'000'000'000, elapsedNs % 1'000'000'000);
         for (const Stage &stage : kStages) {
             const auto samples = StageBuffer(stage, index);
             ADMDetect(stage.ioHandle, stage.name, &cfg, samples.data(), samples.size() * sizeof(int16_t));
@@ -104,7 +102,7 @@ TEST(Measurement, StagesLogTheBurstsExactlyTheirDelaysApart)
         const auto &times = timesMs[Tag(stage)];
         ASSERT_EQ(times.size(), std::size(kBurstPeakFrames));
         for (size_t burst = 0; burst < times.size(); ++burst) {
-            const double sourceMs = kStartMsOfDay + double(kBurstPeakFrames[burst]) / kFramesPerMs;
+            const double sourceMs = vemo_test::kStartMsOfDay + double(kBurstPeakFrames[burst]) / kFramesPerMs;
             EXPECT_EQ(times[burst] - sourceMs, double(stage.delayFrames / kFramesPerMs)) << "burst " << burst;
         }
     }

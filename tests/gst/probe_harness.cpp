@@ -4,18 +4,11 @@
 
 #include <cstdlib>
 
-#include "detection_line.h"
-
 namespace vemo_test {
 namespace {
 
 constexpr int16_t kBurstPeak = 24000;
 constexpr int64_t kBurstHalfWidthFrames = 48;
-// 06:13:20.000 as the library prints it (UTC+8).
-constexpr int64_t kStartSec = 1'700'000'000;
-constexpr double kStartMsOfDay = (6 * 3600 + 13 * 60 + 20) * 1000.0;
-
-int64_t StreamNs(int64_t frame, uint32_t rateHz) { return frame * 1'000'000'000 / rateHz; }
 
 // A process that has scanned plugins into a new registry crashes
 // LeakSanitizer's check at exit (it reads a thread's dynamic TLS where there
@@ -131,30 +124,6 @@ std::string RawCaps(GstAudioFormat format, uint32_t rateHz, uint32_t channels)
 {
     return std::string("audio/x-raw,format=") + gst_audio_format_to_string(format) +
            ",layout=interleaved,rate=" + std::to_string(rateHz) + ",channels=" + std::to_string(channels);
-}
-
-void SetStreamTime(virtual_host::VirtualClock &clock, int64_t frame, uint32_t rateHz)
-{
-    const int64_t ns = StreamNs(frame, rateHz);
-    clock.Set(kStartSec + ns / 1'000'000'000, ns % 1'000'000'000);
-}
-
-double PrintedMsOfDay(int64_t frame, uint32_t rateHz)
-{
-    return kStartMsOfDay + static_cast<double>(StreamNs(frame, rateHz) / 1'000'000);
-}
-
-std::vector<double> DetectionTimesMs(const std::vector<std::string> &messages, const std::string &tag)
-{
-    std::vector<double> times;
-    for (const auto &line : DetectionLines(messages)) {
-        if (line.tag == tag) {
-            const auto ms = DetectionTimeMs(line.time);
-            EXPECT_TRUE(ms.has_value()) << line.time;
-            times.push_back(ms.value_or(0));
-        }
-    }
-    return times;
 }
 
 } // namespace vemo_test

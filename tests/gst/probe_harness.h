@@ -13,6 +13,7 @@
 #include "debug_parameter.h"
 #include "log_capture.h"
 #include "sanitizer_build.h"
+#include "stream_time.h"
 #include "virtual_clock.h"
 
 // GStreamer's streaming threads take their work over through GLib's own
@@ -73,14 +74,6 @@ std::vector<uint8_t> Encode(GstAudioFormat format, const std::vector<int16_t> &s
 
 // "audio/x-raw,format=...,layout=interleaved,rate=...,channels=..."
 std::string RawCaps(GstAudioFormat format, uint32_t rateHz, uint32_t channels);
-
-// The fake clock at `frame` frames of a stream at `rateHz` after a fixed
-// start, and the time of day the library prints for that reading, in ms.
-void SetStreamTime(virtual_host::VirtualClock &clock, int64_t frame, uint32_t rateHz);
-double PrintedMsOfDay(int64_t frame, uint32_t rateHz);
-
-// The detection lines logged so far, per tag, as ms of the day.
-std::vector<double> DetectionTimesMs(const std::vector<std::string> &messages, const std::string &tag);
 
 } // namespace vemo_test
 
