@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "detection_line.h"
 #include "probe_harness.h"
 
 namespace vemo_test {
@@ -36,19 +35,6 @@ GstBuffer *BlocksOf(const std::vector<uint8_t> &bytes, const std::vector<size_t>
     AppendReadOnlyBlock(buffer, bytes.data() + from, bytes.size() - from);
     return buffer;
 }
-
-std::vector<DetectionLine> LinesOf(const std::vector<std::string> &messages, const std::string &tag)
-{
-    std::vector<DetectionLine> lines;
-    for (const auto &line : DetectionLines(messages)) {
-        if (line.tag == tag) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
-std::string OffsetOf(const DetectionLine &line) { return line.time.substr(line.time.find('+')); }
 
 struct LayoutCase {
     const char *name;

@@ -126,4 +126,17 @@ std::string RawCaps(GstAudioFormat format, uint32_t rateHz, uint32_t channels)
            ",layout=interleaved,rate=" + std::to_string(rateHz) + ",channels=" + std::to_string(channels);
 }
 
+std::vector<DetectionLine> LinesOf(const std::vector<std::string> &messages, const std::string &tag)
+{
+    std::vector<DetectionLine> lines;
+    for (const auto &line : DetectionLines(messages)) {
+        if (line.tag == tag) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::string OffsetOf(const DetectionLine &line) { return line.time.substr(line.time.find('+')); }
+
 } // namespace vemo_test

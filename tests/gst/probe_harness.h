@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debug_parameter.h"
+#include "detection_line.h"
 #include "log_capture.h"
 #include "sanitizer_build.h"
 #include "stream_time.h"
@@ -74,6 +75,11 @@ std::vector<uint8_t> Encode(GstAudioFormat format, const std::vector<int16_t> &s
 
 // "audio/x-raw,format=...,layout=interleaved,rate=...,channels=..."
 std::string RawCaps(GstAudioFormat format, uint32_t rateHz, uint32_t channels);
+
+// The detection lines of `tag` among `messages`, and the offset a line's
+// time ends with ("+3.33").
+std::vector<DetectionLine> LinesOf(const std::vector<std::string> &messages, const std::string &tag);
+std::string OffsetOf(const DetectionLine &line);
 
 } // namespace vemo_test
 

@@ -56,7 +56,7 @@ TEST_P(Renegotiation, ResetsTheDetectorAsTheLibraryDoes)
 
     std::vector<std::string> offsets;
     for (const auto &line : DetectionLines(log_.Messages())) {
-        offsets.push_back(line.time.substr(line.time.find('+')));
+        offsets.push_back(OffsetOf(line));
     }
     EXPECT_EQ(offsets, c.offsets);
 }
