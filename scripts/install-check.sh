@@ -35,11 +35,12 @@ for f in libVemoADM.so vemoadm/libhilog.so vemoadm/libproperty.z.so vemoadm/libb
 done
 # The library folder is the multiarch one where the system has one, and
 # holds no library but libVemoADM.so: the stand-ins' generic names stay in
-# their own folder.
+# their own folder. The multiarch name is the compiler's, as CMake reads
+# it, which needs no dpkg and is empty where the system has none.
 multiarch=$(cc -print-multiarch 2>/dev/null || true)
 [ -z "$multiarch" ] || [ "$libdir" = "$prefix/lib/$multiarch" ] ||
   fail "library folder is ${libdir#"$prefix"/}, not lib/$multiarch"
-global=$(find "$prefix" -name '*.so*' ! -path '*/vemoadm/*' ! -path '*/gstreamer-1.0/*' ! -path '*/alsa-lib/*' -printf '%P\n' | sort | tr '\n' ' ')
+global=$(objects_outside_private_dirs "$prefix" "${libdir#"$prefix"/}" | tr '\n' ' ')
 [ "$global" = "${libdir#"$prefix"/}/libVemoADM.so " ] || fail "shared objects outside the private folders: $global"
 # Every component carries its licence and changelog.
 for doc in "$prefix"/share/doc/*/; do
@@ -48,13 +49,13 @@ for doc in "$prefix"/share/doc/*/; do
   done
 done
 [ -L "$libdir/libVemoADM.so" ] && fail "libVemoADM.so is a symbolic link, hosts load the file by that name"
-soname=$(readelf -d "$libdir/libVemoADM.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+soname=$(soname_of "$libdir/libVemoADM.so")
 [ "$soname" = libVemoADM.so ] || fail "SONAME is '$soname', not libVemoADM.so"
 
 # Run paths only relative to the binary itself; then an installed program
 # finds its libraries under any prefix without help.
 while IFS= read -r elf; do
-  runpath=$(readelf -d "$elf" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+  runpath=$(runpath_of "$elf")
   IFS=: read -ra entries <<<"$runpath"
   for entry in "${entries[@]}"; do
     case $entry in

@@ -18,6 +18,8 @@ cd "$(dirname "$0")/.."
 CHECK_NAME=package-check
 source scripts/release-check-common.sh
 arch=$(dpkg --print-architecture)
+# Debian's multiarch folder, asked of dpkg rather than of the compiler that
+# CMake took it from, so that the packages are checked against Debian.
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 lib=usr/lib/$triplet
 changelog_version=$(dpkg-parsechangelog -l packaging/changelog -SVersion)
@@ -148,16 +150,15 @@ while IFS= read -r elf; do
     fail "${elf#"$root"/} (build ID '$id') has no debug file in the -dbgsym packages"
   fi
 done < <(find "$root" -type f \( -name '*.so' -o -path '*/bin/*' \))
-soname=$(readelf -d "$root/$lib/libVemoADM.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+soname=$(soname_of "$root/$lib/libVemoADM.so")
 [ "$soname" = libVemoADM.so ] || fail "packaged SONAME is '$soname', not libVemoADM.so"
 # Only libVemoADM.so in the loader's folders; the stand-ins in the private
 # one, the plugins in their hosts' folders.
-global=$(cd "$root" && find . -name '*.so*' ! -path "./$lib/vemoadm/*" ! -path "./$lib/gstreamer-1.0/*" \
-  ! -path "./$lib/alsa-lib/*" -printf '%P\n')
+global=$(objects_outside_private_dirs "$root" "$lib")
 [ "$global" = "$lib/libVemoADM.so" ] || fail "shared objects outside the private folders: $(words "$global")"
 while IFS='|' read -r elf want_runpath; do
   [ -f "$root/$elf" ] || continue
-  runpath=$(readelf -d "$root/$elf" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+  runpath=$(runpath_of "$root/$elf")
   [ "$runpath" = "$want_runpath" ] || fail "$elf has run path '$runpath', want '$want_runpath'"
 done <<EOF
 $lib/libVemoADM.so|\$ORIGIN/vemoadm

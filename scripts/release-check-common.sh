@@ -21,3 +21,22 @@ finish() {
   fi
   echo "$CHECK_NAME: $*" >&2
 }
+
+# The SONAME of the ELF file $1, empty when it has none.
+soname_of() {
+  readelf -d "$1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p'
+}
+# The run path of the ELF file $1 (RUNPATH, or the older RPATH), empty when
+# it has none.
+runpath_of() {
+  readelf -d "$1" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p'
+}
+# objects_outside_private_dirs ROOT LIBDIR: the shared objects under ROOT,
+# relative to it and sorted, one a line, but for those in LIBDIR's (relative
+# to ROOT) private folders: the stand-ins' and the host plugins'. Only
+# libVemoADM.so belongs in the loader's folders; the stand-ins' generic
+# names would shadow the system's.
+objects_outside_private_dirs() {
+  (cd "$1" && find . -name '*.so*' ! -path "./$2/vemoadm/*" ! -path "./$2/gstreamer-1.0/*" \
+    ! -path "./$2/alsa-lib/*" -printf '%P\n') | sort
+}
