@@ -9,13 +9,12 @@
 #   admtool-completion.sh ADMTOOL OUT
 # shellcheck disable=SC2016 # the single-quoted text is the shell code written
 set -euo pipefail
+# From the script's own folder: CMake runs it from the build tree.
+# shellcheck source-path=SCRIPTDIR source=admtool-help.sh
+source "$(dirname "${BASH_SOURCE[0]}")/admtool-help.sh"
 admtool=$1 out=$2
 
-subcommands=$("$admtool" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
-[ -n "$subcommands" ] || {
-  echo "admtool-completion.sh: no subcommands in '$admtool --help'" >&2
-  exit 1
-}
+subcommands=$(admtool_subcommands "$admtool")
 
 # One help text as the case branches of the options that take a value
 # ("--opt) COMPLETION; return ;;"), then the line "OPTS <every option>" and,

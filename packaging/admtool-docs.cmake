@@ -9,7 +9,7 @@ if(VEMO_ADM_HELP2MAN AND VEMO_ADM_PARSECHANGELOG)
   add_custom_command(OUTPUT ${vemo_generated}/admtool.1.gz
     COMMAND ${vemo_pack}/admtool-manpage.sh $<TARGET_FILE:admtool> ${PROJECT_VERSION}
       ${vemo_pack}/admtool.h2m ${vemo_pack}/changelog ${vemo_generated}/admtool.1.gz
-    DEPENDS admtool ${vemo_pack}/admtool-manpage.sh ${vemo_pack}/admtool.h2m ${vemo_pack}/changelog
+    DEPENDS admtool ${vemo_pack}/admtool-manpage.sh ${vemo_pack}/admtool-help.sh ${vemo_pack}/admtool.h2m ${vemo_pack}/changelog
     COMMENT "Writing admtool's manual page from its help"
     VERBATIM)
   add_custom_target(admtool_manpage ALL DEPENDS ${vemo_generated}/admtool.1.gz)
@@ -20,7 +20,7 @@ endif()
 
 add_custom_command(OUTPUT ${vemo_generated}/admtool.bash-completion
   COMMAND ${vemo_pack}/admtool-completion.sh $<TARGET_FILE:admtool> ${vemo_generated}/admtool.bash-completion
-  DEPENDS admtool ${vemo_pack}/admtool-completion.sh
+  DEPENDS admtool ${vemo_pack}/admtool-completion.sh ${vemo_pack}/admtool-help.sh
   COMMENT "Writing admtool's bash completion from its help"
   VERBATIM)
 add_custom_target(admtool_completion ALL DEPENDS ${vemo_generated}/admtool.bash-completion)

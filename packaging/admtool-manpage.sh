@@ -8,6 +8,9 @@
 #
 #   admtool-manpage.sh ADMTOOL VERSION INCLUDE CHANGELOG OUT.1.gz
 set -euo pipefail
+# From the script's own folder: CMake runs it from the build tree.
+# shellcheck source-path=SCRIPTDIR source=admtool-help.sh
+source "$(dirname "${BASH_SOURCE[0]}")/admtool-help.sh"
 admtool=$1 version=$2 include=$3 changelog=$4 out=$5
 
 tmp=$(mktemp -d)
@@ -22,11 +25,7 @@ cat >"$tmp/admtool" <<EOF
 EOF
 chmod +x "$tmp/admtool"
 
-subcommands=$("$admtool" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
-[ -n "$subcommands" ] || {
-  echo "admtool-manpage.sh: no subcommands in '$admtool --help'" >&2
-  exit 1
-}
+subcommands=$(admtool_subcommands "$admtool")
 
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$changelog" -STimestamp)
 export SOURCE_DATE_EPOCH

@@ -17,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 CHECK_NAME=package-check
 source scripts/release-check-common.sh
+source packaging/admtool-help.sh
 arch=$(dpkg --print-architecture)
 # Debian's multiarch folder, asked of dpkg rather than of the compiler that
 # CMake took it from, so that the packages are checked against Debian.
@@ -208,7 +209,7 @@ grep -qF "libvemoadm (>= $version), libvemoadm (<< $major.$((minor + 1))~)" <<<"
 # per subcommand with each of its options.
 man_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -l "$root/usr/share/man/man1/admtool.1.gz" 2>"$tmp/man.err")
 grep -v 'cannot adjust line' "$tmp/man.err" >&2 && fail "admtool.1 renders with warnings (above)"
-subcommands=$("$admtool" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
+subcommands=$(admtool_subcommands "$admtool") || fail "the unpacked admtool's help lists no subcommands to check admtool.1 by"
 for sub in $subcommands; do
   section=$(sed -n "/^ADMTOOL ${sub^^}\$/,/^[A-Z]/p" <<<"$man_text")
   [ -n "$section" ] || fail "admtool.1 has no section ADMTOOL ${sub^^}"
