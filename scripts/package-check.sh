@@ -68,6 +68,23 @@ listing() {
   dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort
 }
 
+# Every package unpacked into one throwaway root, once: the checks of each
+# package and those of the whole read their files there.
+root=$tmp/root
+for deb in "$tmp"/out/*.deb; do
+  dpkg -x "$deb" "$root"
+done
+# holds_elf LISTING: whether a regular file of LISTING (paths in the root,
+# one a line) is an ELF object. Named relative to the root, so that only
+# the package's own paths can match beside file's verdict.
+holds_elf() {
+  local f files=()
+  while IFS= read -r f; do
+    if [ -f "$root/$f" ] && [ ! -L "$root/$f" ]; then files+=("$f"); fi
+  done <<<"$1"
+  [ "${#files[@]}" -ne 0 ] && grep -q ELF <(cd "$root" && file -- "${files[@]}")
+}
+
 want=""
 for row in "${packages[@]}"; do
   IFS='|' read -r component name section files siblings external recommends <<<"$row"
@@ -113,7 +130,7 @@ for row in "${packages[@]}"; do
 
   # Binaries come stripped, their debug information in <name>-dbgsym, whose
   # doc folder is the package's own.
-  if grep -q ELF <(cd "$tmp" && dpkg-deb -x "$deb" "x-$name" && find "x-$name" -type f -exec file {} +); then
+  if holds_elf "$listed"; then
     dbgsym=$tmp/out/${name}-dbgsym_${deb_version}_$arch.ddeb
     want+="$(basename "$dbgsym") "
     if [ -f "$dbgsym" ]; then
@@ -136,11 +153,7 @@ grep -v '^running with root privileges' "$tmp/lintian.log" >&2 || true
 [ "$lintian_rc" -le 1 ] || fail "lintian could not check the packages (exit status $lintian_rc)"
 grep -q '^E: ' "$tmp/lintian.log" && fail "lintian reports errors (above)"
 
-# --- unpacked into a throwaway root
-root=$tmp/root
-for deb in "$tmp"/out/*.deb; do
-  dpkg -x "$deb" "$root"
-done
+# --- unpacked into a throwaway root (above, once for every check)
 # Each binary's debug file, found by its build ID as debuggers look for it.
 for ddeb in "$tmp"/out/*.ddeb; do
   dpkg -x "$ddeb" "$tmp/debug-root"
