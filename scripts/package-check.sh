@@ -74,15 +74,11 @@ root=$tmp/root
 for deb in "$tmp"/out/*.deb; do
   dpkg -x "$deb" "$root"
 done
-# holds_elf LISTING: whether a regular file of LISTING (paths in the root,
-# one a line) is an ELF object. Named relative to the root, so that only
-# the package's own paths can match beside file's verdict.
+# holds_elf LISTING: whether a file of LISTING (paths in the root, one a
+# line) is an ELF object; file names a link as a link. Run inside the root,
+# so that only the package's own paths stand beside file's verdict.
 holds_elf() {
-  local f files=()
-  while IFS= read -r f; do
-    if [ -f "$root/$f" ] && [ ! -L "$root/$f" ]; then files+=("$f"); fi
-  done <<<"$1"
-  [ "${#files[@]}" -ne 0 ] && grep -q ELF <(cd "$root" && file -- "${files[@]}")
+  grep -q ELF <(cd "$root" && xargs -r -d '\n' file -- <<<"$1")
 }
 
 want=""
