@@ -104,14 +104,15 @@ PairResult MeasureMerged(const StreamBursts &stream, uint32_t from, uint32_t to,
     return pair;
 }
 
-const StreamBursts *FindStream(const std::vector<const StreamBursts *> &streams, int32_t handle)
+// The index of the stream with `handle`, or streams.size().
+size_t FindStream(const std::vector<const StreamBursts *> &streams, int32_t handle)
 {
-    for (const auto *stream : streams) {
-        if (stream->handle == handle) {
-            return stream;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (streams[i]->handle == handle) {
+            return i;
         }
     }
-    return nullptr;
+    return streams.size();
 }
 
 } // namespace
@@ -124,8 +125,11 @@ std::vector<uint32_t> StagesEarliestFirst(const StreamBursts &stream)
 std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &streams, const PairRequest &request)
 {
     std::vector<PairResult> pairs;
+    // Kept for the extra pairs, so that no stream is walked twice.
+    std::vector<std::vector<std::vector<Detection>>> by_stage_of;
+    by_stage_of.reserve(streams.size());
     for (const auto *stream : streams) {
-        const auto by_stage = DetectionsByStage(*stream);
+        const auto &by_stage = by_stage_of.emplace_back(DetectionsByStage(*stream));
         const std::vector<uint32_t> order = EarliestFirst(*stream, by_stage);
         uint32_t reference = order.front();
         for (const auto &wanted : request.references) {
@@ -150,11 +154,12 @@ std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &st
         if (listed) {
             continue;
         }
-        const StreamBursts *stream = from.handle == to.handle ? FindStream(streams, from.handle) : nullptr;
+        const size_t s = from.handle == to.handle ? FindStream(streams, from.handle) : streams.size();
+        const StreamBursts *stream = s < streams.size() ? streams[s] : nullptr;
         const uint32_t from_index = stream ? FindStage(*stream, from.stage) : 0;
         const uint32_t to_index = stream ? FindStage(*stream, to.stage) : 0;
         if (stream && from_index < stream->stages.size() && to_index < stream->stages.size()) {
-            const auto by_stage = DetectionsByStage(*stream);
+            const auto &by_stage = by_stage_of[s];
             pairs.push_back(MeasureMerged(*stream, from_index, to_index, by_stage[from_index], by_stage[to_index]));
         } else {
             PairResult unknown;
