@@ -117,11 +117,6 @@ size_t FindStream(const std::vector<const StreamBursts *> &streams, int32_t hand
 
 } // namespace
 
-std::vector<uint32_t> StagesEarliestFirst(const StreamBursts &stream)
-{
-    return EarliestFirst(stream, DetectionsByStage(stream));
-}
-
 std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &streams, const PairRequest &request)
 {
     std::vector<PairResult> pairs;

@@ -38,9 +38,6 @@ struct PairRequest {
 // memory grow with the detections, not with stages x bursts.
 std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &streams, const PairRequest &request);
 
-// The stages of `stream` earliest first, by their median delay behind the anchor.
-std::vector<uint32_t> StagesEarliestFirst(const StreamBursts &stream);
-
 } // namespace admtool
 
 #endif

@@ -26,7 +26,6 @@ inline std::string CountText(size_t count, const char *noun)
 }
 
 inline std::string MsText(double ms) { return fmt::format("{:.3f}", Rounded(ms, 3)); }
-inline std::string PpmText(double ppm) { return fmt::format("{:.1f}", Rounded(ppm, 1)); }
 
 } // namespace admtool
 
