@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "log/time_of_day.h"
+
 namespace admtool_bench {
 namespace {
 
@@ -19,13 +21,6 @@ struct Stage {
 
 constexpr Stage kStages[] = {{13, "render", 0},   {13, "effect", 5},    {13, "mixer", 20}, {13, "hal", 35},
                              {21, "render", 0},   {21, "resample", 10}, {21, "mixer", 12}, {21, "hal", 30}};
-
-std::string TimeOfDay(long long ms)
-{
-    const long long in_day = ms % 86'400'000;
-    return fmt::format("{:02}:{:02}:{:02}.{:03}", in_day / 3'600'000, in_day / 60'000 % 60, in_day / 1000 % 60,
-                       in_day % 1000);
-}
 
 class RemovedAtExit {
 public:
@@ -54,7 +49,7 @@ void WriteDetectionLog(const std::string &path, size_t lines)
         const long long at_ms = kStartMs + static_cast<long long>(burst) * 1000 + stage.delay_ms;
         // The offset within the buffer varies as a real log's does.
         const double offset_ms = static_cast<double>((burst * 37 + i % 8 * 11) % 1000) / 100.0;
-        const std::string time = TimeOfDay(at_ms);
+        const std::string time = admtool::FormatTimeOfDay(static_cast<double>(at_ms));
         fmt::print(file.get(),
                    "2026-01-01 {} 4242 4242 I D002562/VemoADM: CheckAudioData: find latency measurement signal in "
                    "handle={}:{}, Time={}+{:.2f}\n",
