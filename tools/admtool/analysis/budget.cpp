@@ -1,6 +1,5 @@
 #include "analysis/budget.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -44,11 +43,6 @@ double Statistic(const DelayStats &stats, BudgetStatistic statistic)
         break;
     }
     return stats.mean_ms;
-}
-
-bool HasStage(const StreamBursts &stream, const std::string &stage)
-{
-    return std::find(stream.stages.begin(), stream.stages.end(), stage) != stream.stages.end();
 }
 
 } // namespace
@@ -121,7 +115,7 @@ Result<std::vector<ResolvedBudget>> ResolveBudgets(const std::vector<Budget> &bu
         }
         std::vector<int32_t> candidates;
         for (const auto *stream : streams) {
-            if (HasStage(*stream, budget.from.stage) && HasStage(*stream, budget.to.stage)) {
+            if (stream->FindStage(budget.from.stage) && stream->FindStage(budget.to.stage)) {
                 candidates.push_back(stream->handle);
             }
         }

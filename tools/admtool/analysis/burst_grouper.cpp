@@ -6,6 +6,15 @@
 
 namespace admtool {
 
+std::optional<uint32_t> StreamBursts::FindStage(std::string_view stage) const
+{
+    const auto it = std::find(stages.begin(), stages.end(), stage);
+    if (it == stages.end()) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(it - stages.begin());
+}
+
 BurstGrouper::BurstGrouper(const GroupingOptions &options) : options_(options) {}
 
 BurstGrouper::~BurstGrouper() = default;

@@ -53,6 +53,8 @@ struct StreamBursts {
 
     // The 1-based number of bursts[index] within the stream.
     uint64_t Number(size_t index) const { return dropped_bursts + index + 1; }
+    // The index of `stage` in stages; nullopt when the stream has no such stage.
+    std::optional<uint32_t> FindStage(std::string_view stage) const;
 };
 
 struct GroupingCounts {

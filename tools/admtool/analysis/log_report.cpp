@@ -65,8 +65,7 @@ Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisReque
     }
     for (const auto &reference : request.references) {
         const auto seen = std::find_if(streams.begin(), streams.end(), [&](const StreamBursts *stream) {
-            return stream->handle == reference.handle &&
-                   std::find(stream->stages.begin(), stream->stages.end(), reference.stage) != stream->stages.end();
+            return stream->handle == reference.handle && stream->FindStage(reference.stage);
         });
         if (seen == streams.end()) {
             return InputError("--ref " + reference.Text() + ": no detection of that stage in the input");

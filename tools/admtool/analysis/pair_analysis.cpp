@@ -45,12 +45,6 @@ std::vector<uint32_t> EarliestFirst(const StreamBursts &stream, const std::vecto
     return order;
 }
 
-uint32_t FindStage(const StreamBursts &stream, const std::string &stage)
-{
-    const auto it = std::find(stream.stages.begin(), stream.stages.end(), stage);
-    return static_cast<uint32_t>(it - stream.stages.begin());
-}
-
 PairResult NewPair(const StreamBursts &stream, uint32_t from, uint32_t to)
 {
     PairResult pair;
@@ -128,8 +122,9 @@ std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &st
         const std::vector<uint32_t> order = EarliestFirst(*stream, by_stage);
         uint32_t reference = order.front();
         for (const auto &wanted : request.references) {
-            if (wanted.handle == stream->handle && FindStage(*stream, wanted.stage) < stream->stages.size()) {
-                reference = FindStage(*stream, wanted.stage);
+            const auto wanted_index = wanted.handle == stream->handle ? stream->FindStage(wanted.stage) : std::nullopt;
+            if (wanted_index) {
+                reference = *wanted_index;
             }
         }
         std::vector<double> reference_at(stream->bursts.size(), std::numeric_limits<double>::quiet_NaN());
@@ -151,11 +146,11 @@ std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &st
         }
         const size_t s = from.handle == to.handle ? FindStream(streams, from.handle) : streams.size();
         const StreamBursts *stream = s < streams.size() ? streams[s] : nullptr;
-        const uint32_t from_index = stream ? FindStage(*stream, from.stage) : 0;
-        const uint32_t to_index = stream ? FindStage(*stream, to.stage) : 0;
-        if (stream && from_index < stream->stages.size() && to_index < stream->stages.size()) {
+        const auto from_index = stream ? stream->FindStage(from.stage) : std::nullopt;
+        const auto to_index = stream ? stream->FindStage(to.stage) : std::nullopt;
+        if (from_index && to_index) {
             const auto &by_stage = by_stage_of[s];
-            pairs.push_back(MeasureMerged(*stream, from_index, to_index, by_stage[from_index], by_stage[to_index]));
+            pairs.push_back(MeasureMerged(*stream, *from_index, *to_index, by_stage[*from_index], by_stage[*to_index]));
         } else {
             PairResult unknown;
             unknown.from = from;
