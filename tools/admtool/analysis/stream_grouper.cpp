@@ -289,7 +289,7 @@ void StreamGrouper::Finish()
 
 bool StreamGrouper::Complete(const Burst &burst, double now_ms) const
 {
-    if (handed_on_ + result_.dropped_bursts > 0 && stages_handed_on_ > 0) {
+    if (stages_handed_on_ > 0) {
         size_t seen = 0;
         for (const auto &member : burst.members) {
             seen += tracks_[member.stage].in_handed_on ? 1 : 0;
