@@ -30,7 +30,7 @@ TEST(AnalyseLogs, ReportsEachStreamsPairsFromItsEarliestStage)
         EXPECT_EQ(report->pairs[i].stats.count, 8u);
         EXPECT_TRUE(report->pairs[i].from_reference);
     }
-    EXPECT_TRUE(Passed(*report));
+    EXPECT_TRUE(Passed(*report, WhyNoDelay(*report)));
 }
 
 TEST(AnalyseLogs, ReadsFilesInOrderAsOneLog)
@@ -88,7 +88,7 @@ TEST(WhyNoDelay, NamesTheUsualCause)
         const auto why = WhyNoDelay(*report);
         ASSERT_TRUE(why.has_value());
         EXPECT_NE(why->find(c.why), std::string::npos) << *why;
-        EXPECT_FALSE(Passed(*report));
+        EXPECT_FALSE(Passed(*report, why));
     }
 }
 

@@ -110,10 +110,10 @@ std::optional<std::string> WhyNoDelay(const AnalysisReport &report)
     return "no burst was seen at two stages of one io handle, so no delay can be measured; stages seen:" + seen;
 }
 
-bool Passed(const AnalysisReport &report)
+bool Passed(const AnalysisReport &report, const std::optional<std::string> &why_no_delay)
 {
-    return !WhyNoDelay(report) && std::all_of(report.budgets.begin(), report.budgets.end(),
-                                              [](const BudgetResult &budget) { return budget.met; });
+    return !why_no_delay && std::all_of(report.budgets.begin(), report.budgets.end(),
+                                        [](const BudgetResult &budget) { return budget.met; });
 }
 
 } // namespace admtool

@@ -35,7 +35,8 @@ Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisReque
 std::optional<std::string> WhyNoDelay(const AnalysisReport &report);
 
 // The run's verdict: some delay measured and every budget met.
-bool Passed(const AnalysisReport &report);
+// `why_no_delay` is WhyNoDelay(report), which callers have at hand.
+bool Passed(const AnalysisReport &report, const std::optional<std::string> &why_no_delay);
 
 } // namespace admtool
 

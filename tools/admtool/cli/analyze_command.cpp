@@ -163,7 +163,7 @@ Result<Outcome> FinishAnalysis(const AnalysisReport &report, const AnalyzeOption
             return InputError("--diagram: " + drawn.error().message);
         }
     }
-    return Passed(report) ? Outcome::kPassed : Outcome::kFailed;
+    return Passed(report, why) ? Outcome::kPassed : Outcome::kFailed;
 }
 
 Result<Outcome> RunAnalyze(const AnalyzeOptions &options)
