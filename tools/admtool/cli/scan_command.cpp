@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "audio/sound_file_reader.h"
+#include "channel_limit.h"
 #include "cli/name_choice.h"
 #include "cli/print_results.h"
 #include "cli/test_signal_options.h"
@@ -55,7 +56,7 @@ CLI::App *AddScanCommand(CLI::App &parent, ScanOptions &options)
         ->capture_default_str()
         ->group(raw);
     app->add_option("--channels", options.channels, "Channels of a raw file")
-        ->check(CLI::Range(1, kMaxScanChannels))
+        ->check(CLI::Range(1, kMaxChannels))
         ->capture_default_str()
         ->group(raw);
     app->add_flag("--json", options.json, fmt::format("Print the bursts as JSON (schema {})", kJsonSchema));
@@ -71,9 +72,9 @@ Result<Outcome> RunScan(const ScanOptions &options)
         return opened.error();
     }
     SoundFileReader &reader = **opened;
-    if (reader.Channels() > kMaxScanChannels) {
+    if (reader.Channels() > kMaxChannels) {
         return InputError(fmt::format("{} has {} channels; scan takes files of 1 to {}", options.path,
-                                      reader.Channels(), kMaxScanChannels));
+                                      reader.Channels(), kMaxChannels));
     }
     const int most_frames = MaxBufferFrames(reader.Channels(), reader.Format().bytes);
     if (options.buffer_frames && *options.buffer_frames > most_frames) {

@@ -13,9 +13,6 @@
 
 namespace admtool {
 
-// Files of more channels are refused, as --channels refuses them for raw files.
-constexpr int kMaxScanChannels = 32;
-
 struct ScanOptions {
     std::string path;
     std::optional<Container> container;  // none: from the extension

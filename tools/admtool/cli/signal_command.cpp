@@ -9,6 +9,7 @@
 #include "audio/burst_peaks.h"
 #include "audio/shape_names.h"
 #include "audio/sound_file_writer.h"
+#include "channel_limit.h"
 #include "cli/name_choice.h"
 #include "cli/print_results.h"
 #include "output/json_schema.h"
@@ -44,7 +45,7 @@ CLI::App *AddSignalCommand(CLI::App &parent, SignalCommandOptions &options)
         ->check(CLI::Range(1000, 768'000))
         ->capture_default_str();
     app->add_option("--channels", options.channels, "Channels, each holding the same signal")
-        ->check(CLI::Range(1, 32))
+        ->check(CLI::Range(1, kMaxChannels))
         ->capture_default_str();
     app->add_flag("--force", options.force,
                   fmt::format("Write files larger than {} GiB too", kLargestUnforcedFileBytes >> 30));

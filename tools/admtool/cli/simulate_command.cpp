@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "burst_schedule.h"
+#include "channel_limit.h"
 #include "cli/name_choice.h"
 #include "cli/number_options.h"
 #include "cli/print_results.h"
@@ -142,7 +143,7 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
         ->capture_default_str()
         ->group(chains);
     app->add_option("--channels", options.channels, "Channels of every stream")
-        ->check(CLI::Range(1, 32))
+        ->check(CLI::Range(1, kMaxChannels))
         ->capture_default_str()
         ->group(chains);
     AddSampleFormatOption(*app, "--format", options.format, "Sample format of stages without their own")

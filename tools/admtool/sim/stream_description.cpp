@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "channel_limit.h"
+
 namespace admtool {
 namespace {
 
@@ -199,8 +201,9 @@ Result<std::vector<StreamDescription>> ReadStreamFile(const std::string &path)
         }
         stream.handle = in["handle"].get<int32_t>();
         if (in.contains("channels")) {
-            if (!in["channels"].is_number_integer() || in["channels"].get<int>() < 1 || in["channels"].get<int>() > 32) {
-                return UsageError(fmt::format("{}: streams[{}].channels must be 1 to 32", path, s));
+            if (!in["channels"].is_number_integer() || in["channels"].get<int>() < 1 ||
+                in["channels"].get<int>() > kMaxChannels) {
+                return UsageError(fmt::format("{}: streams[{}].channels must be 1 to {}", path, s, kMaxChannels));
             }
             stream.channels = in["channels"].get<int>();
         }
