@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "log/time_of_day.h"
+#include "output/text_table.h"
 
 namespace admtool {
 namespace {
 
 // Tags up to this long keep the columns straight; longer ones push the rest right.
 constexpr size_t kTagWidth = 20;
-
-std::string Padded(const std::string &text, size_t width, Align align)
-{
-    const std::string pad(width - std::min(width, text.size()), ' ');
-    return align == Align::kLeft ? text + pad : pad + text;
-}
 
 size_t WidthOf(const Column<LiveDelay> &column)
 {
@@ -26,15 +21,26 @@ size_t WidthOf(const Column<LiveDelay> &column)
     return std::max(name.size(), width);
 }
 
+const std::vector<ColumnLayout> &Layout()
+{
+    static const std::vector<ColumnLayout> kLayout = [] {
+        std::vector<ColumnLayout> layout;
+        for (const auto &column : LiveDelayColumns()) {
+            layout.push_back(ColumnLayout{WidthOf(column), column.align});
+        }
+        return layout;
+    }();
+    return kLayout;
+}
+
 template <typename CellText>
 std::string Row(const CellText &text_of)
 {
-    std::string line;
+    std::vector<std::string> cells;
     for (const auto &column : LiveDelayColumns()) {
-        line += (line.empty() ? "" : "  ") + Padded(text_of(column), WidthOf(column), column.align);
+        cells.push_back(text_of(column));
     }
-    line.erase(line.find_last_not_of(' ') + 1);
-    return line + "\n";
+    return TableLine(cells, Layout());
 }
 
 } // namespace

@@ -4,35 +4,39 @@
 
 namespace admtool {
 
+std::string TableLine(const std::vector<std::string> &cells, const std::vector<ColumnLayout> &layout)
+{
+    static const std::string kEmpty;
+    std::string line;
+    for (size_t c = 0; c < layout.size(); ++c) {
+        const std::string &cell = c < cells.size() ? cells[c] : kEmpty;
+        const size_t width = layout[c].width;
+        const std::string pad(width - std::min(width, cell.size()), ' ');
+        if (c > 0) {
+            line += "  ";
+        }
+        line += layout[c].align == Align::kLeft ? cell + pad : pad + cell;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line + '\n';
+}
+
 std::string TextTable::Render() const
 {
-    std::vector<size_t> widths;
+    std::vector<ColumnLayout> layout;
+    std::vector<std::string> titles;
     for (const auto &column : columns_) {
-        widths.push_back(column.title.size());
+        layout.push_back(ColumnLayout{column.title.size(), column.align});
+        titles.push_back(column.title);
     }
     for (const auto &row : rows_) {
-        for (size_t c = 0; c < row.size() && c < widths.size(); ++c) {
-            widths[c] = std::max(widths[c], row[c].size());
+        for (size_t c = 0; c < row.size() && c < layout.size(); ++c) {
+            layout[c].width = std::max(layout[c].width, row[c].size());
         }
     }
-    std::string out;
-    const auto emit = [&](const auto &cell_of) {
-        std::string line;
-        for (size_t c = 0; c < columns_.size(); ++c) {
-            const std::string &cell = cell_of(c);
-            const std::string pad(widths[c] - std::min(widths[c], cell.size()), ' ');
-            if (c > 0) {
-                line += "  ";
-            }
-            line += columns_[c].align == Align::kLeft ? cell + pad : pad + cell;
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        out += line + '\n';
-    };
-    emit([&](size_t c) -> const std::string & { return columns_[c].title; });
-    static const std::string kEmpty;
+    std::string out = TableLine(titles, layout);
     for (const auto &row : rows_) {
-        emit([&](size_t c) -> const std::string & { return c < row.size() ? row[c] : kEmpty; });
+        out += TableLine(row, layout);
     }
     return out;
 }

@@ -2,12 +2,23 @@
 #ifndef ADMTOOL_OUTPUT_TEXT_TABLE_H
 #define ADMTOOL_OUTPUT_TEXT_TABLE_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace admtool {
 
 enum class Align { kLeft, kRight };
+
+struct ColumnLayout {
+    size_t width;  // cells are padded to it; longer ones push the rest right
+    Align align;
+};
+
+// One line of a table: a cell per column, padded and two blanks apart, no
+// trailing blanks, ending in '\n'. Cells beyond the layout are left out,
+// missing ones are blank.
+std::string TableLine(const std::vector<std::string> &cells, const std::vector<ColumnLayout> &layout);
 
 class TextTable {
 public:
