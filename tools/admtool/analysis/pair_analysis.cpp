@@ -98,15 +98,14 @@ PairResult MeasureMerged(const StreamBursts &stream, uint32_t from, uint32_t to,
     return pair;
 }
 
-// The index of the stream with `handle`, or streams.size().
-size_t FindStream(const std::vector<const StreamBursts *> &streams, int32_t handle)
+const StreamBursts *FindStream(const std::vector<const StreamBursts *> &streams, int32_t handle)
 {
-    for (size_t i = 0; i < streams.size(); ++i) {
-        if (streams[i]->handle == handle) {
-            return i;
+    for (const auto *stream : streams) {
+        if (stream->handle == handle) {
+            return stream;
         }
     }
-    return streams.size();
+    return nullptr;
 }
 
 } // namespace
@@ -114,11 +113,8 @@ size_t FindStream(const std::vector<const StreamBursts *> &streams, int32_t hand
 std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &streams, const PairRequest &request)
 {
     std::vector<PairResult> pairs;
-    // Kept for the extra pairs, so that no stream is walked twice.
-    std::vector<std::vector<std::vector<Detection>>> by_stage_of;
-    by_stage_of.reserve(streams.size());
     for (const auto *stream : streams) {
-        const auto &by_stage = by_stage_of.emplace_back(DetectionsByStage(*stream));
+        const auto by_stage = DetectionsByStage(*stream);
         const std::vector<uint32_t> order = EarliestFirst(*stream, by_stage);
         uint32_t reference = order.front();
         for (const auto &wanted : request.references) {
@@ -144,12 +140,12 @@ std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &st
         if (listed) {
             continue;
         }
-        const size_t s = from.handle == to.handle ? FindStream(streams, from.handle) : streams.size();
-        const StreamBursts *stream = s < streams.size() ? streams[s] : nullptr;
+        const StreamBursts *stream = from.handle == to.handle ? FindStream(streams, from.handle) : nullptr;
         const auto from_index = stream ? stream->FindStage(from.stage) : std::nullopt;
         const auto to_index = stream ? stream->FindStage(to.stage) : std::nullopt;
         if (from_index && to_index) {
-            const auto &by_stage = by_stage_of[s];
+            // A pair no stream lists is rare: its stream is walked again rather than every stream's lists kept.
+            const auto by_stage = DetectionsByStage(*stream);
             pairs.push_back(MeasureMerged(*stream, *from_index, *to_index, by_stage[*from_index], by_stage[*to_index]));
         } else {
             PairResult unknown;
