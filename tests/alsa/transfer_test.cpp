@@ -200,11 +200,19 @@ INSTANTIATE_TEST_SUITE_P(Periods, LongPeriod,
                                            DatingCase{"long_second_chunk", 6000, 5000, (5000 - 3840) / 48.0, 1}),
                          [](const auto &row) { return std::string(row.param.name); });
 
-class LongTransfer : public ProbeTest {};
+enum class StreamEnd { kClose, kSetUpAgain };
+
+struct LongTransferCase {
+    const char *name;
+    StreamEnd end;
+};
+
+class LongTransfer : public ProbeTest, public ::testing::WithParamInterface<LongTransferCase> {};
 
 // A short period, but a program that writes several at once: the probe
-// cannot know before, so it says so when the stream ends.
-TEST_F(LongTransfer, IsNamedOnceWhenTheStreamEnds)
+// cannot know before, so it says so, once, when the stream ends: closed, or
+// set up again for a new one.
+TEST_P(LongTransfer, IsNamedOnceWhenTheStreamEnds)
 {
     Pcm pcm;
     ASSERT_EQ(pcm.Open(kProbeOnNull, "probe"), 0);
@@ -215,27 +223,24 @@ TEST_F(LongTransfer, IsNamedOnceWhenTheStreamEnds)
         ASSERT_EQ(WriteFrames(pcm.Get(), params, ClickFrames(1, 2, 0, 6000, {})), 6000);
     }
     EXPECT_EQ(alsa_.CountContaining({"warning"}), 0u);
-    ASSERT_EQ(pcm.Close(), 0);
-    EXPECT_EQ(alsa_.CountContaining({"admprobe PCM probe", "warning", "transfers of up to 6000 frames",
-                                     "3840 frames (15360 bytes)"}),
-              1u)
-        << testing::PrintToString(alsa_.Take());
+    if (GetParam().end == StreamEnd::kSetUpAgain) {
+        ASSERT_EQ(SetParams(pcm.Get(), params), 0);
+    } else {
+        ASSERT_EQ(pcm.Close(), 0);
+    }
+    const std::vector<std::string> warning = {"admprobe PCM probe", "warning", "transfers of up to 6000 frames",
+                                              "3840 frames (15360 bytes)"};
+    EXPECT_EQ(alsa_.CountContaining(warning), 1u) << testing::PrintToString(alsa_.Take());
+    if (GetParam().end == StreamEnd::kSetUpAgain) {
+        ASSERT_EQ(pcm.Close(), 0);
+        EXPECT_EQ(alsa_.CountContaining({"warning"}), 1u) << testing::PrintToString(alsa_.Take());
+    }
 }
 
-// Set up again, the stream so far has ended too.
-TEST_F(LongTransfer, IsNamedOnceWhenTheStreamIsSetUpAgain)
-{
-    Pcm pcm;
-    ASSERT_EQ(pcm.Open(kProbeOnNull, "probe"), 0);
-    StreamParams params;
-    params.bufferFrames = 24000;
-    ASSERT_EQ(SetParams(pcm.Get(), params), 0);
-    ASSERT_EQ(WriteFrames(pcm.Get(), params, ClickFrames(1, 2, 0, 6000, {})), 6000);
-    ASSERT_EQ(SetParams(pcm.Get(), params), 0);
-    EXPECT_EQ(alsa_.CountContaining({"admprobe PCM probe", "warning", "transfers of up to 6000 frames"}), 1u)
-        << testing::PrintToString(alsa_.Take());
-    ASSERT_EQ(pcm.Close(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(Ends, LongTransfer,
+                         ::testing::Values(LongTransferCase{"closed", StreamEnd::kClose},
+                                           LongTransferCase{"set_up_again", StreamEnd::kSetUpAgain}),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 class HugeFrame : public ProbeTest {};
 
