@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "realtime_test.h"
+#include "alsa_realtime_test.h"
 #include "sound_servers.h"
 
 namespace vemo_test {
@@ -43,7 +43,7 @@ struct ChainCase {
     int delayMs;         // of the delay line; 0: none, the probes back to back
 };
 
-class JackChain : public RealtimeTest, public ::testing::WithParamInterface<ChainCase> {};
+class JackChain : public AlsaRealtimeTest, public ::testing::WithParamInterface<ChainCase> {};
 
 // aplay -> probe "app" -> plug -> delay line -> probe "out" -> plug -> JACK:
 // both probes see each transfer at the same moment, the second one's
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Chains, JackChain,
                                            ChainCase{"f32_0ms", "f32", 0}),
                          [](const auto &row) { return std::string(row.param.name); });
 
-class TwoProcesses : public RealtimeTest {};
+class TwoProcesses : public AlsaRealtimeTest {};
 
 // aplay -> probe "play" -> JACK -> probe "dev" -> delay line -> probe "app"
 // -> arecord, one stream (handle 9) in two processes with a log each: the

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "realtime_test.h"
+#include "alsa_realtime_test.h"
 #include "sound_servers.h"
 
 namespace vemo_test {
@@ -41,7 +41,7 @@ ProcessOptions Aplay(const std::string &pcm, const std::string &file, int buffer
             30};
 }
 
-class AppToMonitor : public RealtimeTest, public ::testing::WithParamInterface<int> {};
+class AppToMonitor : public AlsaRealtimeTest, public ::testing::WithParamInterface<int> {};
 
 // aplay -> probe "app" -> PipeWire -> null sink -> monitor -> probe
 // "monitor" -> arecord: what lies between is the application's buffer.
@@ -82,7 +82,7 @@ TEST_P(AppToMonitor, MeasuresTheApplicationsBuffer)
 INSTANTIATE_TEST_SUITE_P(Buffers, AppToMonitor, ::testing::Values(50, 100, 200),
                          [](const auto &row) { return std::to_string(row.param) + "ms"; });
 
-class AlsaSinkNode : public RealtimeTest {};
+class AlsaSinkNode : public AlsaRealtimeTest {};
 
 // PipeWire's own ALSA sink (api.alsa.pcm.sink) on a probe PCM, as the
 // package's examples set it up with the card replaced by JACK: the daemon

@@ -1,7 +1,5 @@
 #include "realtime_test.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -30,26 +28,22 @@ void RealtimeTest::SetUp()
     WriteFile(Path("adm.properties"), "audio.latencymeas.debug=1\n");
 }
 
-void RealtimeTest::WriteAlsaConfig(const std::string &text) const
+std::vector<std::string> RealtimeTest::MeasurementEnvironment(const std::string &logName) const
 {
-    WriteFile(Path("asound.conf"), "pcm_type.admprobe { lib \"" ADMPROBE_MODULE "\" }\n" + text);
-}
-
-std::vector<std::string> RealtimeTest::MeasuredEnvironment(const std::string &logName) const
-{
-    std::vector<std::string> environment = {
-        "ALSA_CONFIG_PATH=" + std::string(snd_config_topdir()) + "/alsa.conf:" + Path("asound.conf"),
-        "ADM_PROPERTY_FILE=" + Path("adm.properties"), "ADM_LOG_FILE=" + Path(logName)};
+    std::vector<std::string> environment = {"ADM_PROPERTY_FILE=" + Path("adm.properties"),
+                                            "ADM_LOG_FILE=" + Path(logName)};
     if (std::string(PROBE_PRELOAD).empty()) {
         return environment;
     }
     return Joined(environment, {"LD_PRELOAD=" PROBE_PRELOAD, "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
 }
 
-void RealtimeTest::MakeSignal(const std::string &file, const std::string &format, int bursts, int periodMs) const
+void RealtimeTest::MakeSignal(const std::string &file, const std::string &format, int bursts, int periodMs,
+                              const std::vector<std::string> &extraArguments) const
 {
-    ASSERT_EQ(RunToEnd({{ADMTOOL_PROGRAM, "signal", Path(file), "--format", format, "--bursts", std::to_string(bursts),
-                         "--period", std::to_string(periodMs)},
+    ASSERT_EQ(RunToEnd({Joined({ADMTOOL_PROGRAM, "signal", Path(file), "--format", format, "--bursts",
+                                std::to_string(bursts), "--period", std::to_string(periodMs)},
+                               extraArguments),
                         {},
                         Path(file + ".txt"),
                         "",

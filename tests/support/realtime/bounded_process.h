@@ -1,8 +1,8 @@
 // A program started by a test with a bounded life: it runs under
 // timeout(1) in a process group of its own, dies with the test process, and
 // its whole group is ended when the object goes, however the test ends.
-#ifndef VEMO_TESTS_ALSA_BOUNDED_PROCESS_H
-#define VEMO_TESTS_ALSA_BOUNDED_PROCESS_H
+#ifndef VEMO_TESTS_REALTIME_BOUNDED_PROCESS_H
+#define VEMO_TESTS_REALTIME_BOUNDED_PROCESS_H
 
 #include <sys/types.h>
 

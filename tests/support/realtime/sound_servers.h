@@ -2,8 +2,8 @@
 // a JACK server on its dummy backend (the clocked sink the chains play
 // into) and a PipeWire daemon with WirePlumber on a session bus of their
 // own. Both end with the object, or with the test process.
-#ifndef VEMO_TESTS_ALSA_SOUND_SERVERS_H
-#define VEMO_TESTS_ALSA_SOUND_SERVERS_H
+#ifndef VEMO_TESTS_REALTIME_SOUND_SERVERS_H
+#define VEMO_TESTS_REALTIME_SOUND_SERVERS_H
 
 #include <memory>
 #include <string>

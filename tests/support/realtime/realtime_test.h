@@ -1,8 +1,8 @@
-// A real-time test: real programs (aplay, arecord, the sound servers) in a
-// folder of the test's own, measuring through admprobe PCMs of a private
-// configuration that includes the system's, read back with admtool.
-#ifndef VEMO_TESTS_ALSA_REALTIME_TEST_H
-#define VEMO_TESTS_ALSA_REALTIME_TEST_H
+// A real-time test: real programs (players, recorders, sound servers) in a
+// folder of the test's own, measuring with measurement switched on through
+// a property file of the folder's, read back with admtool.
+#ifndef VEMO_TESTS_REALTIME_TEST_H
+#define VEMO_TESTS_REALTIME_TEST_H
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,14 +19,13 @@ protected:
     void SetUp() override;
 
     std::string Path(const std::string &name) const { return workDir_ + "/" + name; }
-    // Writes the test's ALSA configuration (the module's pcm_type and
-    // `text`); the environment that makes programs read it after the
-    // system's, with measurement switched on and the log in `logName`.
-    std::vector<std::string> MeasuredEnvironment(const std::string &logName) const;
-    void WriteAlsaConfig(const std::string &text) const;
+    // What a measured program needs: measurement switched on, its log in
+    // `logName`, and the sanitizers' runtimes where the build has them.
+    std::vector<std::string> MeasurementEnvironment(const std::string &logName) const;
 
     // admtool signal: `bursts` clicks `periodMs` apart in `format`.
-    void MakeSignal(const std::string &file, const std::string &format, int bursts, int periodMs) const;
+    void MakeSignal(const std::string &file, const std::string &format, int bursts, int periodMs,
+                    const std::vector<std::string> &extraArguments = {}) const;
     // admtool analyze --json of the logs, from `ref` (default: the earliest stage).
     nlohmann::json Analyze(const std::vector<std::string> &logs, const std::string &ref = "") const;
 
