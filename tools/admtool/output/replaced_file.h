@@ -1,6 +1,7 @@
 // Writes a file whole or not at all: into a temporary file beside it,
 // renamed into place once complete, so no half-written file ever stands at
-// the path and an unwritable place fails before any work.
+// the path and an unwritable place fails before any work. Only a regular
+// file is replaced; the new one takes the umask.
 #ifndef ADMTOOL_OUTPUT_REPLACED_FILE_H
 #define ADMTOOL_OUTPUT_REPLACED_FILE_H
 
