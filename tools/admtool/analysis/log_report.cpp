@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "log/detection_format.h"
+#include "output/number_text.h"
 
 namespace admtool {
 namespace {
@@ -90,10 +92,19 @@ Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisReque
 std::optional<std::string> WhyNoDelay(const AnalysisReport &report)
 {
     if (report.input.detections == 0) {
-        return fmt::format("no detection line in the input ({} read). The library logs detections only while "
-                           "measurement is on: check that the system parameter audio.latencymeas.debug is 1 when "
-                           "the audio service starts its streams",
-                           report.input.lines == 1 ? std::string("1 line") : fmt::format("{} lines", report.input.lines));
+        const std::string read = fmt::format("no detection line in the input ({} read)", CountText(report.input.lines, "line"));
+        if (report.input.enables == 0) {
+            return fmt::format("{}, and no line says measurement was switched on (\"{}\"): measurement was off, or "
+                               "the log starts after it was switched on. The library measures only from its host's "
+                               "EnableADM call made while the system parameter audio.latencymeas.debug is 1 (on a "
+                               "development host: a line audio.latencymeas.debug=1 in the file named by "
+                               "ADM_PROPERTY_FILE)",
+                               read, kEnableMessage);
+        }
+        return fmt::format("{}, though measurement was switched on ({} \"{}\"): the test signal did not reach the "
+                           "probes, or it stayed within the zero threshold, the system parameter "
+                           "audio.latencymeas.zerothreshold (samples at most that far from zero count as silence)",
+                           read, CountText(report.input.enables, "line"), kEnableMessage);
     }
     const bool any_delay = std::any_of(report.pairs.begin(), report.pairs.end(),
                                        [](const PairResult &pair) { return pair.stats.count > 0; });
