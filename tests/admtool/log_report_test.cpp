@@ -85,6 +85,10 @@ TEST(WhyNoDelay, NamesTheUsualCause)
                              "signal did not reach the probes, or it stayed within the zero threshold"},
         {"empty.log", "no detection line in the input (0 lines read), and no line says measurement was switched on"},
         {"one_stage_per_handle.log", "stages seen:\n  handle 13: render\n  handle 21: hal"},
+        // ALSA's null device: every burst through at once, 0 ms between the stages.
+        {"unpaced.log", "no delay can be measured: the audio was not paced in real time, so every burst passed the "
+                        "stages at once (handle 7: 38 of 38 intervals between one stage's detections shorter than "
+                        "100 ms)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.log);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "log/detection_format.h"
+#include "vemoadm/vemo_adm.h"
 #include "output/number_text.h"
 
 namespace admtool {
@@ -59,11 +60,16 @@ Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisReque
     report.input = analysis.Counts();
     report.grouping = analysis.Grouper().Counts();
     const auto streams = analysis.Grouper().Streams();
+    std::vector<const StreamBursts *> paced;
     for (const auto *stream : streams) {
         report.streams.push_back(StreamSummary{stream->handle, stream->bursts.size(), stream->dropped_bursts,
                                                stream->stages, analysis.Grouper().PeriodMs(stream->handle),
-                                               request.period_ms.has_value()});
+                                               request.period_ms.has_value(), stream->Paced(), stream->intervals,
+                                               stream->short_intervals});
         report.bursts += stream->bursts.size();
+        if (stream->Paced()) {
+            paced.push_back(stream);
+        }
     }
     for (const auto &reference : request.references) {
         const auto seen = std::find_if(streams.begin(), streams.end(), [&](const StreamBursts *stream) {
@@ -83,7 +89,8 @@ Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisReque
             pairs.extra_pairs.emplace_back(*budget.from, *budget.to);
         }
     }
-    report.pairs = AnalysePairs(streams, pairs);
+    // The times of an unpaced stream's stages measure no delay: its pairs would show about 0 ms.
+    report.pairs = AnalysePairs(paced, pairs);
     report.budget_statistic = request.budget_statistic;
     report.budgets = CheckBudgets(*budgets, report.budget_statistic, report.pairs);
     return report;
@@ -111,6 +118,19 @@ std::optional<std::string> WhyNoDelay(const AnalysisReport &report)
     if (any_delay) {
         return std::nullopt;
     }
+    std::vector<std::string> unpaced;
+    for (const auto &stream : report.streams) {
+        if (!stream.paced) {
+            unpaced.push_back(fmt::format("handle {}: {}", stream.handle, UnpacedText(stream)));
+        }
+    }
+    if (!unpaced.empty()) {
+        return fmt::format("no delay can be measured: the audio was not paced in real time, so every burst passed the "
+                           "stages at once ({}). A sink that takes the audio as fast as it is written, such as ALSA's "
+                           "null device or a file, does that; measure through one that plays in real time, a sound "
+                           "card or a sound server's dummy or null output",
+                           Listed(unpaced, kListedStreams));
+    }
     std::string seen;
     for (size_t i = 0; i < report.streams.size() && i < kListedStreams; ++i) {
         seen += fmt::format("\n  handle {}: {}", report.streams[i].handle, Listed(report.streams[i].stages, kListedStages));
@@ -119,6 +139,12 @@ std::optional<std::string> WhyNoDelay(const AnalysisReport &report)
         seen += fmt::format("\n  and {} more io handles", report.streams.size() - kListedStreams);
     }
     return "no burst was seen at two stages of one io handle, so no delay can be measured; stages seen:" + seen;
+}
+
+std::string UnpacedText(const StreamSummary &stream)
+{
+    return fmt::format("{} of {} intervals between one stage's detections shorter than {} ms", stream.short_intervals,
+                       stream.intervals, ADM_REPORT_DELAY_MS);
 }
 
 bool Passed(const AnalysisReport &report, const std::optional<std::string> &why_no_delay)
