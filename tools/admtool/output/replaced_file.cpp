@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -54,6 +55,15 @@ Status ReplaceFile(const std::string &path, const std::function<Status(const std
         (void)std::remove(temporary.c_str());  // the error above is the one to report
     }
     return written;
+}
+
+Status WriteTextFile(const std::string &path, const std::string &text)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0) {
+        return InputError(fmt::format("cannot write {}: {}", path, std::generic_category().message(errno)));
+    }
+    return Done{};
 }
 
 } // namespace admtool

@@ -15,6 +15,9 @@ namespace admtool {
 // `write` fills the temporary file it is given; an empty file is a failure.
 Status ReplaceFile(const std::string &path, const std::function<Status(const std::string &temporary)> &write);
 
+// Writes `text` into the file at `path`: ReplaceFile's temporary file, say.
+Status WriteTextFile(const std::string &path, const std::string &text);
+
 } // namespace admtool
 
 #endif
