@@ -29,6 +29,10 @@ add_library(admtool_analysis STATIC
   ${admtool_dir}/output/delay_plot.cpp
   ${admtool_dir}/output/json_text.cpp
   ${admtool_dir}/output/live_output.cpp
+  ${admtool_dir}/output/metric_families.cpp
+  ${admtool_dir}/output/metric_labels.cpp
+  ${admtool_dir}/output/openmetrics_file.cpp
+  ${admtool_dir}/output/openmetrics_text.cpp
   ${admtool_dir}/output/pair_columns.cpp
   ${admtool_dir}/output/replaced_file.cpp
   ${admtool_dir}/output/stage_diagram.cpp
