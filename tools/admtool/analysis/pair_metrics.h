@@ -21,14 +21,19 @@ struct PairMetrics {
     std::optional<double> drift_ratio;  // seconds of delay gained per second
 };
 
+inline std::optional<double> DriftRatioOf(const PairResult &pair)
+{
+    if (!pair.trend.drift_ppm) {
+        return std::nullopt;
+    }
+    return std::round(*pair.trend.drift_ppm * 1000.0) / 1e9;  // to 0.001 ppm
+}
+
 inline PairMetrics PairMetricsOf(const PairResult &pair)
 {
-    PairMetrics metrics{pair.from, pair.to, {}, pair.missing, std::nullopt};
+    PairMetrics metrics{pair.from, pair.to, {}, pair.missing, DriftRatioOf(pair)};
     for (const double delay_ms : pair.delays_ms) {
         metrics.delays.Add(delay_ms);
-    }
-    if (pair.trend.drift_ppm) {
-        metrics.drift_ratio = std::round(*pair.trend.drift_ppm * 1000.0) / 1e9;  // to 0.001 ppm
     }
     return metrics;
 }

@@ -147,9 +147,25 @@ CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options)
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app->add_option_function<std::string>(
+           "--metrics-listen",
+           [&options](const std::string &text) {
+               auto listen = ParseListenAddress(text);
+               if (!listen) {
+                   throw CLI::ValidationError("--metrics-listen", listen.error().message);
+               }
+               options.metrics_listen = *listen;
+           },
+           "With --follow, serve the metrics for Prometheus at http://ADDRESS:PORT/metrics, updated as each burst "
+           "completes; ADDRESS defaults to 127.0.0.1, PORT 0 takes a free one (default: none)")
+        ->type_name("[ADDRESS:]PORT");
     app->parse_complete_callback([app, &options] {
-        if (!options.metric_labels.empty() && !options.openmetrics_path) {
-            throw CLI::ValidationError("--metrics-label", "labels the metrics of --openmetrics");
+        if (options.metrics_listen && !options.follow) {
+            throw CLI::ValidationError("--metrics-listen", "serves the metrics while following a log; give --follow, "
+                                                           "or --openmetrics for a finished log");
+        }
+        if (!options.metric_labels.empty() && !options.openmetrics_path && !options.metrics_listen) {
+            throw CLI::ValidationError("--metrics-label", "labels the metrics of --openmetrics or --metrics-listen");
         }
         if (options.openmetrics_path == "-" && (options.json || app->count("--csv") > 0 || options.follow)) {
             throw CLI::ValidationError("--openmetrics", "'-' puts the metrics on standard output in place of the "

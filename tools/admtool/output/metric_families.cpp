@@ -1,5 +1,6 @@
 #include "output/metric_families.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -118,6 +119,34 @@ RunMetrics RunMetricsOf(const AnalysisReport &report)
     }
     run.budgets = report.budgets;
     run.budget_statistic = report.budget_statistic;
+    return run;
+}
+
+RunMetrics RunMetricsOf(const LiveMetrics &live, const AnalysisReport *report, BudgetStatistic statistic)
+{
+    RunMetrics run;
+    run.budget_statistic = statistic;
+    for (PairMetrics &pair : live.Pairs()) {
+        if (report == nullptr) {
+            run.pairs.push_back(std::move(pair));
+            continue;
+        }
+        const auto stream = std::find_if(report->streams.begin(), report->streams.end(),
+                                         [&](const StreamSummary &s) { return s.handle == pair.from.handle; });
+        if (stream != report->streams.end() && !stream->paced) {
+            continue;
+        }
+        const auto reported = std::find_if(report->pairs.begin(), report->pairs.end(), [&](const PairResult &p) {
+            return p.from == pair.from && p.to == pair.to;
+        });
+        if (reported != report->pairs.end()) {
+            pair.drift_ratio = DriftRatioOf(*reported);
+        }
+        run.pairs.push_back(std::move(pair));
+    }
+    if (report != nullptr) {
+        run.budgets = report->budgets;
+    }
     return run;
 }
 

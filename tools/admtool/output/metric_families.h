@@ -13,6 +13,7 @@
 #include "analysis/analysis_report.h"
 #include "analysis/budget.h"
 #include "analysis/delay_histogram.h"
+#include "analysis/live_metrics.h"
 #include "analysis/pair_metrics.h"
 
 namespace admtool {
@@ -50,6 +51,10 @@ struct RunMetrics {
 };
 
 RunMetrics RunMetricsOf(const AnalysisReport &report);
+// A live run's: its totals since it began, with each pair's drift and the
+// budgets from `report`, of what was read so far (none while it cannot be
+// made). A stream the report finds unpaced is left out: its delays are none.
+RunMetrics RunMetricsOf(const LiveMetrics &live, const AnalysisReport *report, BudgetStatistic statistic);
 
 // Every family that has a sample, each sample labelled with `constant`
 // first. Of budgets on one pair, the one with the smallest limit stands for
