@@ -11,6 +11,8 @@
 // pointer moves; allocation happens outside it, and so does waiting for
 // readers. Open does not wait for readers at all (it runs on audio threads):
 // what it replaces is freed by a later writer, once the readers have left.
+// Opens made at once build about once each: each sizes its block with room
+// for the opens under way, and builds into it whatever they published first.
 #ifndef VEMO_ADM_POOL_H
 #define VEMO_ADM_POOL_H
 
@@ -165,34 +167,51 @@ public:
     {
         std::unique_ptr<Holder> holder = std::make_unique<Holder>(ioHandle, stage);
         const Entry added{ioHandle, static_cast<uint32_t>(stage.size()), holder->Stage(), holder.get()};
+        const OpenUnderWay underWay(opensUnderWay_);
+        // Sized from a look without the exclusion, with room for the opens
+        // under way ahead of this one, and built into under it whatever they
+        // published meanwhile: opens made at once do not send one another
+        // back to build again. Only a block that has become too small is
+        // made again, larger.
+        RunPtr next(Run::Make(PlannedCapacity(count_.load(std::memory_order_relaxed),
+                                              newerEntries_.load(std::memory_order_relaxed), underWay.Ahead())));
         for (;;) {
-            const Shape shape = CurrentShape();
-            const bool flat = FlattensOnOpen(shape);
-            RunPtr next(Run::Make(flat ? shape.Total() + 1 : shape.newer + 1));
             Run *freeable = nullptr;
+            size_t wanted = 0;
             {
                 const ExclusiveHold<PoolMutex> turn(writers_);
                 if (!admit()) {
                     return false;
                 }
-                if (version_ != shape.version) {
-                    continue;  // another writer changed the index meanwhile
-                }
                 Run *current = index_.load(std::memory_order_relaxed);
                 const Run *base = BaseOf(current);
                 const Run *newer = base == current ? nullptr : current;
-                if (flat) {
+                const size_t total = SizeOf(base) + SizeOf(newer);
+                switch (BuildFor(total, SizeOf(newer), next->capacity)) {
+                case Build::Flat:
                     next->size = Merge(base, newer, next->Entries());
-                } else {
+                    break;
+                case Build::Newer:
                     next->older = base;
                     next->size = Merge(nullptr, newer, next->Entries());
+                    break;
+                case Build::None:
+                    wanted = std::max(2 * next->capacity,
+                                      PlannedCapacity(total, SizeOf(newer), opensUnderWay_.load(std::memory_order_relaxed)));
+                    break;
                 }
-                InsertAfterEqualTags(*next, added);
-                holder->serial = nextSerial_++;
-                Publish(next.Release(), current);
-                (void)holder.release();  // the index owns it now
-                count_.store(static_cast<int32_t>(shape.Total() + 1));
-                freeable = Reclaim(caller);
+                if (wanted == 0) {
+                    InsertAfterEqualTags(*next, added);
+                    holder->serial = nextSerial_++;
+                    Publish(next.Release(), current);
+                    (void)holder.release();  // the index owns it now
+                    count_.store(static_cast<int32_t>(total + 1));
+                    freeable = Reclaim(caller);
+                }
+            }
+            if (wanted != 0) {
+                next.Reset(Run::Make(wanted));
+                continue;
             }
             FreeRuns(freeable);
             return true;
@@ -210,6 +229,7 @@ public:
     int32_t Erase(int32_t ioHandle, OnEmpty &&onEmpty, const ReaderTicket *caller) VEMO_ADM_EXCLUDES(writers_)
     {
         std::vector<Holder *> removed;
+        RunPtr next(nullptr);
         for (;;) {
             const Shape shape = CurrentShape(ioHandle);
             if (shape.ofHandle == 0) {
@@ -223,20 +243,24 @@ public:
                 }
                 return 0;
             }
-            // Made outside the exclusion, for the moves inside it.
-            removed.reserve(shape.ofHandle);
-            RunPtr next(Run::Make(shape.Total() - shape.ofHandle));
+            // Made outside the exclusion, for the moves inside it, with room
+            // for what the opens under way may add meanwhile.
+            const size_t headroom = opensUnderWay_.load(std::memory_order_relaxed);
+            removed.reserve(shape.ofHandle + headroom);
+            next.Reset(Run::Make(shape.Total() - shape.ofHandle + headroom));
             uint64_t flip = 0;
             Run *freeable = nullptr;
             {
                 const ExclusiveHold<PoolMutex> turn(writers_);
-                if (version_ != shape.version) {
-                    continue;  // another writer changed the index meanwhile
-                }
                 Run *current = index_.load(std::memory_order_relaxed);
                 const Run *base = BaseOf(current);
                 const HandleRange inBase = RangeOf(base, ioHandle);
                 const HandleRange inNewer = RangeOf(base == current ? nullptr : current, ioHandle);
+                const size_t total = SizeOf(base) + SizeOf(base == current ? nullptr : current);
+                const size_t ofHandle = inBase.Size() + inNewer.Size();
+                if (ofHandle == 0 || total - ofHandle > next->capacity || ofHandle > removed.capacity()) {
+                    continue;  // other writers changed the index past what was made
+                }
                 // Everything before the handle's tags, then everything after them.
                 Entry *to = std::merge(inBase.begin, inBase.first, inNewer.begin, inNewer.first, next->Entries(), EntryBefore);
                 to = std::merge(inBase.last, inBase.end, inNewer.last, inNewer.end, to, EntryBefore);
@@ -247,8 +271,8 @@ public:
                     }
                 }
                 Publish(next.Release(), current);
-                count_.store(static_cast<int32_t>(shape.Total() - removed.size()));
-                if (shape.Total() == removed.size()) {
+                count_.store(static_cast<int32_t>(total - ofHandle));
+                if (total == ofHandle) {
                     onEmpty();
                 }
                 flip = flips_ + 1;  // the first flip after this publication
@@ -342,8 +366,9 @@ private:
     // the header in one block of whole cache lines. What readers see is the
     // newest run and, behind it, an older one it shares with the runs before
     // it: an Open copies only the entries added since the older run was
-    // made (a few, at most the square root of the total), and once those
-    // grow past that, or the pool is small, it copies all into one run.
+    // made (a few, at most the square root of the total, and beyond that
+    // only by the opens that were under way at once), and once those grow
+    // past that, or the pool is small, it copies all into one run.
     // Entries of the older run were all opened before those of the newer.
     struct Run {
         size_t size;
@@ -355,8 +380,10 @@ private:
 
         static Run *Make(size_t capacity)
         {
-            void *block = ::operator new(Bytes(capacity), std::align_val_t(kCacheLineBytes));
-            return new (block) Run{0, capacity, nullptr, nullptr};
+            const size_t bytes = Bytes(capacity);
+            void *block = ::operator new(bytes, std::align_val_t(kCacheLineBytes));
+            // The whole block's room: its last line has space to spare.
+            return new (block) Run{0, (bytes - sizeof(Run)) / sizeof(Entry), nullptr, nullptr};
         }
         static void Free(Run *run) { ::operator delete(run, std::align_val_t(kCacheLineBytes)); }
         static size_t Bytes(size_t capacity)
@@ -386,6 +413,13 @@ private:
             Run *run = run_;
             run_ = nullptr;
             return run;
+        }
+        void Reset(Run *run)
+        {
+            if (run_ != nullptr) {
+                Run::Free(run_);
+            }
+            run_ = run;
         }
 
     private:
@@ -431,15 +465,54 @@ private:
         return Shape{version_, base == nullptr ? 0 : base->size, newer == nullptr ? 0 : newer->size,
                      RangeOf(base, ioHandle).Size() + RangeOf(newer, ioHandle).Size()};
     }
-    static bool FlattensOnOpen(const Shape &shape)
+    static size_t SizeOf(const Run *run) { return run == nullptr ? 0 : run->size; }
+    // Whether an Open into an index of `total` entries, `newer` of them in
+    // the newest run beyond the older one, folds everything into one run.
+    static bool PrefersFlat(size_t total, size_t newer)
     {
-        const size_t total = shape.Total() + 1;
+        const size_t after = total + 1;
         size_t root = 1;
-        while (root * root < total) {
+        while (root * root < after) {
             ++root;
         }
-        return total <= kOneRunEntries || shape.newer + 1 > std::max(kOneRunEntries, root);
+        return after <= kOneRunEntries || newer + 1 > std::max(kOneRunEntries, root);
     }
+    // Entries of the block an Open makes for such an index with `ahead`
+    // opens under way before it: room for their entries too.
+    static size_t PlannedCapacity(size_t total, size_t newer, size_t ahead)
+    {
+        const size_t totalThen = total + ahead;
+        const size_t newerThen = newer + ahead;
+        return (PrefersFlat(totalThen, newerThen) ? totalThen : newerThen) + 1;
+    }
+    // What an Open builds into a block of `capacity` entries: the one run the
+    // index prefers, else the newer run alone where that still fits (it
+    // grows past its length only by the opens that were under way at once,
+    // and the next block planned folds it), else nothing: a larger block.
+    enum class Build { Flat, Newer, None };
+    static Build BuildFor(size_t total, size_t newer, size_t capacity)
+    {
+        if (total + 1 <= capacity && PrefersFlat(total, newer)) {
+            return Build::Flat;
+        }
+        return newer + 1 <= capacity ? Build::Newer : Build::None;
+    }
+    // Counts an Open under way for its life.
+    class OpenUnderWay {
+    public:
+        explicit OpenUnderWay(std::atomic<size_t> &underWay)
+            : underWay_(underWay), ahead_(underWay.fetch_add(1, std::memory_order_relaxed))
+        {
+        }
+        ~OpenUnderWay() { underWay_.fetch_sub(1, std::memory_order_relaxed); }
+        OpenUnderWay(const OpenUnderWay &) = delete;
+        OpenUnderWay &operator=(const OpenUnderWay &) = delete;
+        size_t Ahead() const { return ahead_; }
+
+    private:
+        std::atomic<size_t> &underWay_;
+        const size_t ahead_;  // opens under way when this one began
+    };
     // The run the newest one shares: its older run, or itself when it has none.
     static const Run *BaseOf(const Run *newest) { return newest == nullptr || newest->older == nullptr ? newest : newest->older; }
 
@@ -547,6 +620,7 @@ private:
     void Publish(Run *next, Run *replaced) VEMO_ADM_REQUIRES(writers_)
     {
         PublishForReaders(index_, next);
+        newerEntries_.store(next->older == nullptr ? 0 : next->size, std::memory_order_relaxed);
         ++version_;
         Retire(replaced, next);
     }
@@ -605,6 +679,10 @@ private:
 
     alignas(kCacheLineBytes) PoolMutex writers_;
     std::atomic<int32_t> count_{0};  // entries in the index, written under writers_
+    // The newest run's entries beyond the older run's, written under
+    // writers_; with count_, what an Open sizes its block from.
+    std::atomic<size_t> newerEntries_{0};
+    std::atomic<size_t> opensUnderWay_{0};
     uint64_t version_ VEMO_ADM_GUARDED_BY(writers_) = 0;
     uint64_t nextSerial_ VEMO_ADM_GUARDED_BY(writers_) = 0;
     // Replaced runs: since the last flip, and before it.
