@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -97,11 +98,20 @@ class ADMPool {
 public:
     using Clock = ReaderSlots::Clock;
 
-    // A pool with readers of its own.
-    ADMPool() : ownReaders_(std::make_unique<ReaderSlots>()), readers_(*ownReaders_) {}
+    // How long an Erase waits for the readers that may still use what it
+    // removed: far longer than any call takes, unless its thread is stopped
+    // or stuck inside (a signal handler that deadlocked it, say).
+    static constexpr std::chrono::milliseconds kEraseReaderWait{2000};
+
+    // A pool with readers of its own; its Erase waits `eraseReaderWait` at
+    // most.
+    explicit ADMPool(Clock::duration eraseReaderWait = kEraseReaderWait)
+        : ownReaders_(std::make_unique<ReaderSlots>()), readers_(*ownReaders_), eraseReaderWait_(eraseReaderWait)
+    {
+    }
     // A pool whose readers count themselves in on `readers`, which outlive
     // it: the library's pool shares them with its entry points' gate.
-    explicit ADMPool(ReaderSlots &readers) : readers_(readers) {}
+    explicit ADMPool(ReaderSlots &readers) : readers_(readers), eraseReaderWait_(kEraseReaderWait) {}
     ADMPool(const ADMPool &) = delete;
     ADMPool &operator=(const ADMPool &) = delete;
 
@@ -128,6 +138,7 @@ public:
         }
         FreeRuns(limboWaiting_);
         FreeRuns(limboNext_);
+        DeleteHolders(unfreed_);
     }
 
     // "handle=<decimal io handle>:<stage>"; touches no pool state.
@@ -218,15 +229,28 @@ public:
         }
     }
 
+    // What an Erase removed, and how many of those it left allocated.
+    struct Erased {
+        int32_t removed;
+        int32_t unfreed;
+    };
+
     // Destroys every detector of the io handle, keeping the others; returns
     // how many were removed. "handle=1:" does not match handle=12:. Waits for
     // the readers that may still use them, then destroys them in the order
-    // they were opened. Not for a caller counted in on Lock().
-    int32_t Erase(int32_t ioHandle) VEMO_ADM_EXCLUDES(writers_, readers_) { return Erase(ioHandle, [] {}, nullptr); }
+    // they were opened. A reader that has not left within the pool's wait
+    // (kEraseReaderWait) holds them, and what they replaced, allocated: they
+    // are unfreed, the Erase returns, and later Erases do not wait for that
+    // reader again while it stays; once it has left, a later Erase frees
+    // them. Not for a caller counted in on Lock().
+    int32_t Erase(int32_t ioHandle) VEMO_ADM_EXCLUDES(writers_, readers_)
+    {
+        return Erase(ioHandle, [] {}, nullptr).removed;
+    }
     // The same, calling `onEmpty()` under the writers' exclusion when no
     // detector is left. `caller` as for Open.
     template <typename OnEmpty>
-    int32_t Erase(int32_t ioHandle, OnEmpty &&onEmpty, const ReaderTicket *caller) VEMO_ADM_EXCLUDES(writers_)
+    Erased Erase(int32_t ioHandle, OnEmpty &&onEmpty, const ReaderTicket *caller) VEMO_ADM_EXCLUDES(writers_)
     {
         std::vector<Holder *> removed;
         RunPtr next(nullptr);
@@ -241,7 +265,7 @@ public:
                     }
                     onEmpty();
                 }
-                return 0;
+                return Erased{0, 0};
             }
             // Made outside the exclusion, for the moves inside it, with room
             // for what the opens under way may add meanwhile.
@@ -279,12 +303,17 @@ public:
                 freeable = Reclaim(caller);
             }
             FreeRuns(freeable);
-            (void)WaitForFlip(flip, caller, Clock::time_point::max());
+            const auto count = static_cast<int32_t>(removed.size());
+            if (!WaitForRemoved(flip, caller)) {
+                KeepUnfreed(removed, flip);
+                return Erased{count, count};
+            }
             std::sort(removed.begin(), removed.end(), [](const Holder *a, const Holder *b) { return a->serial < b->serial; });
             for (Holder *holder : removed) {
                 delete holder;
             }
-            return static_cast<int32_t>(removed.size());
+            DeleteHolders(TakeUnfreedNoLongerRead());
+            return Erased{count, 0};
         }
     }
 
@@ -307,6 +336,8 @@ public:
     PoolMutex &Writers() VEMO_ADM_RETURN_CAPABILITY(writers_) { return writers_; }
     // Number of detectors; safe to read anywhere.
     int32_t Count() const { return count_.load(); }
+    // The longest an Erase waits for readers.
+    Clock::duration EraseReaderWait() const { return eraseReaderWait_; }
 
     // fork: the parent holds the writers' side across it, so that the child
     // inherits no change half made; the child, whose only thread is the one
@@ -326,6 +357,8 @@ public:
         flipOutstanding_ = false;
         drained_ = flips_;
         flipsWanted_ = flips_;
+        stuckFlip_ = 0;
+        unfreedFlip_ = std::min(unfreedFlip_, drained_);
     }
 
 private:
@@ -343,6 +376,7 @@ private:
         alignas(kCacheLineBytes) const std::string tag;
         const size_t stageAt;
         uint64_t serial = 0;  // order of opening; set before the holder is published
+        Holder *nextUnfreed = nullptr;  // in the list of removed holders left unfreed
         alignas(kCacheLineBytes) T detector;
     };
 
@@ -672,8 +706,73 @@ private:
         }
     }
 
+    // Waits, for the pool's wait at most, until the readers that may hold
+    // what flip number `flip` waits for have left; false at once while an
+    // earlier Erase's wait, given up, still waits on a stuck reader.
+    bool WaitForRemoved(uint64_t flip, const ReaderTicket *caller) VEMO_ADM_EXCLUDES(writers_)
+    {
+        Run *freeable = nullptr;
+        bool stuck = false;
+        {
+            const ExclusiveHold<PoolMutex> turn(writers_);
+            freeable = Reclaim(caller);
+            stuck = flipOutstanding_ && flips_ == stuckFlip_;
+        }
+        FreeRuns(freeable);
+        if (stuck) {
+            return false;
+        }
+        if (WaitForFlip(flip, caller, Clock::now() + eraseReaderWait_)) {
+            return true;
+        }
+        {
+            const ExclusiveHold<PoolMutex> turn(writers_);
+            freeable = Reclaim(caller);
+            // Not drained yet, so a flip is outstanding (the wait asked for
+            // one): the phase it waits on is where the stuck reader counted
+            // itself.
+            stuck = drained_ < flip;
+            if (stuck) {
+                stuckFlip_ = flips_;
+            }
+        }
+        FreeRuns(freeable);
+        return !stuck;
+    }
+    // Holds removed holders that a reader may still use until no reader
+    // that was inside before flip number `flip` is left.
+    void KeepUnfreed(const std::vector<Holder *> &removed, uint64_t flip) VEMO_ADM_EXCLUDES(writers_)
+    {
+        const ExclusiveHold<PoolMutex> turn(writers_);
+        for (Holder *holder : removed) {
+            holder->nextUnfreed = unfreed_;
+            unfreed_ = holder;
+        }
+        unfreedFlip_ = std::max(unfreedFlip_, flip);
+    }
+    // The unfreed holders, once every reader that may use them has left.
+    Holder *TakeUnfreedNoLongerRead() VEMO_ADM_EXCLUDES(writers_)
+    {
+        const ExclusiveHold<PoolMutex> turn(writers_);
+        if (unfreed_ == nullptr || drained_ < unfreedFlip_) {
+            return nullptr;
+        }
+        Holder *list = unfreed_;
+        unfreed_ = nullptr;
+        return list;
+    }
+    static void DeleteHolders(Holder *list)
+    {
+        while (list != nullptr) {
+            Holder *next = list->nextUnfreed;
+            delete list;
+            list = next;
+        }
+    }
+
     std::unique_ptr<ReaderSlots> ownReaders_;
     ReaderSlots &readers_;
+    const Clock::duration eraseReaderWait_;
     // Read by every lookup; written by writers only.
     alignas(kCacheLineBytes) std::atomic<Run *> index_{nullptr};
 
@@ -694,6 +793,12 @@ private:
     uint64_t flipsWanted_ VEMO_ADM_GUARDED_BY(writers_) = 0;
     bool flipOutstanding_ VEMO_ADM_GUARDED_BY(writers_) = false;
     uint32_t drainingPhase_ VEMO_ADM_GUARDED_BY(writers_) = 0;
+    // The flip outstanding when an Erase gave up waiting (0: none), and the
+    // holders Erases left unfreed, to be freed once flip `unfreedFlip_` has
+    // drained.
+    uint64_t stuckFlip_ VEMO_ADM_GUARDED_BY(writers_) = 0;
+    Holder *unfreed_ VEMO_ADM_GUARDED_BY(writers_) = nullptr;
+    uint64_t unfreedFlip_ VEMO_ADM_GUARDED_BY(writers_) = 0;
 };
 
 // The process's pool, created at the first call. Empty once the library's

@@ -132,7 +132,7 @@ extern "C" VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle)
         // there: a pair that another thread opens meanwhile either keeps
         // measurement on or is not opened.
         bool emptied = false;
-        const int32_t removed = pool->Erase(
+        const auto erased = pool->Erase(
             ioHandle,
             [&emptied] {
                 admEnabled.store(false, std::memory_order_relaxed);
@@ -140,7 +140,7 @@ extern "C" VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle)
             },
             nullptr);
         if (!emptied) {
-            AdmLog(AdmMessage::DisableHandle, ioHandle, removed);
+            AdmLog(AdmMessage::DisableHandle, ioHandle, erased.removed);
             return;
         }
         AdmLog(AdmMessage::Disable);
