@@ -7,6 +7,7 @@
 // Once the library has released its pool (unload or exit) the calls find no
 // pool and do nothing; only ADMDetect's check of its pointers still logs.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,7 @@ bool DebugParameterIsOn()
 } // namespace
 } // namespace AdmAudioDelayMeasurement
 
+using AdmAudioDelayMeasurement::AdmDiagMessage;
 using AdmAudioDelayMeasurement::AdmLog;
 using AdmAudioDelayMeasurement::AdmMessage;
 using AdmAudioDelayMeasurement::admEnabled;
@@ -139,6 +141,11 @@ extern "C" VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle)
                 emptied = true;
             },
             nullptr);
+        if (erased.unfreed != 0) {
+            const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(pool->EraseReaderWait());
+            AdmLog(AdmDiagMessage::ReadersStayed, "DisableADMByHandle", static_cast<int>(waitMs.count()), ioHandle,
+                   erased.unfreed);
+        }
         if (!emptied) {
             AdmLog(AdmMessage::DisableHandle, ioHandle, erased.removed);
             return;
