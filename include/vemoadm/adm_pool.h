@@ -50,7 +50,9 @@ public:
         Decimal handle(ioHandle_);
         std::string tag;
         tag.reserve(kPrefixBytes + handle.Text().size() + 1 + stage_.size());
-        return tag.append(kPrefix, kPrefixBytes).append(handle.Text()).append(1, ':').append(stage_);
+        // Returned by name: append's reference would be copied.
+        tag.append(kPrefix, kPrefixBytes).append(handle.Text()).append(1, ':').append(stage_);
+        return tag;
     }
 
     // The pair a whole tag names; false for a text GetFullTag never makes
