@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 
 #include "error_text.h"
 #include "log_channel.h"
-#include "mutex_lock.h"
 
 namespace vemo_platform {
 
@@ -68,6 +68,54 @@ pthread_mutex_t &SinkMutex()
     (void)pthread_once(&g_sinkMutexMade, MakeSinkMutex);
     return g_sink.mutex;
 }
+
+// Long enough for any running holder to write its line. A holder that does
+// not run on (a thread stopped inside) costs a caller this long at most,
+// and that caller's line, which is counted as dropped.
+constexpr long kSinkWaitNs = 100'000'000;
+
+// Lines given up because the sink stayed held; counted into the sink's own
+// count by the next caller that gets it.
+std::atomic<unsigned long long> g_lockDropped{0};
+
+// The thread inside, so that a signal handler logging over its own
+// thread's line gives up at once instead of waiting for itself. A thread
+// reads its own store exactly, whatever the ordering.
+std::atomic<pthread_t> g_holder{};
+
+class BoundedSinkLock {
+public:
+    BoundedSinkLock()
+    {
+        const pthread_t self = pthread_self();
+        if (pthread_equal(g_holder.load(std::memory_order_relaxed), self)) {
+            return;
+        }
+        struct timespec deadline = {};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_nsec += kSinkWaitNs;
+        deadline.tv_sec += deadline.tv_nsec / 1'000'000'000;
+        deadline.tv_nsec %= 1'000'000'000;
+        held_ = pthread_mutex_clocklock(&SinkMutex(), CLOCK_MONOTONIC, &deadline) == 0;
+        if (held_) {
+            g_holder.store(self, std::memory_order_relaxed);
+        }
+    }
+    ~BoundedSinkLock()
+    {
+        if (held_) {
+            g_holder.store(pthread_t{}, std::memory_order_relaxed);
+            (void)pthread_mutex_unlock(&g_sink.mutex);
+        }
+    }
+    BoundedSinkLock(const BoundedSinkLock &) = delete;
+    BoundedSinkLock &operator=(const BoundedSinkLock &) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
 
 enum class Offered { kWhole, kPart, kNothing };
 
@@ -207,7 +255,12 @@ void SettleAccounts()
 // (which may still log): accounts settled and what the sink opened closed.
 [[gnu::destructor]] void CloseSink()
 {
-    const MutexLock lock(SinkMutex());
+    // A thread stuck inside keeps what the sink opened: the exit goes on.
+    const BoundedSinkLock lock;
+    if (!lock.Held()) {
+        return;
+    }
+    g_sink.dropped += g_lockDropped.exchange(0);
     if (g_sink.opened) {
         SettleAccounts();
     }
@@ -223,7 +276,12 @@ void SettleAccounts()
 
 void WriteLogLine(const LogLineFields &fields)
 {
-    const MutexLock lock(SinkMutex());
+    const BoundedSinkLock lock;
+    if (!lock.Held()) {
+        g_lockDropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    g_sink.dropped += g_lockDropped.exchange(0, std::memory_order_relaxed);
     Open();
     if (!FlushPending() || (g_sink.dropped > 0 && !WriteDropLine(fields))) {
         ++g_sink.dropped;
@@ -246,8 +304,10 @@ void RenewSinkInChild()
 
 void WriteLogNote(const char *text)
 {
-    const MutexLock lock(SinkMutex());
-    WriteNote(text);
+    const BoundedSinkLock lock;
+    if (lock.Held()) {
+        WriteNote(text);
+    }
 }
 
 } // namespace vemo_platform

@@ -1,8 +1,11 @@
 // Where lines go: appended to the file named by ADM_LOG_FILE (opened at the
 // first line), or stderr when it is unset or cannot be opened.
 //
-// Writing never waits. A line the target does not take now is dropped and
-// counted; before the next line that can be written, and at unload or exit,
+// Writing never waits on the target, and on another caller only for a
+// bounded time (100 ms): a line the target does not take now, or that
+// finds the sink held that long (a thread stopped inside it, or a signal
+// handler logging over the line of the thread it interrupted), is dropped
+// and counted; before the next line that can be written, and at unload or exit,
 // the count is written as a line of its own ("lines dropped: N", level W,
 // domain 0, tag "hilog"). A file that cannot be opened or stops taking
 // lines is noted once on stderr. Lines go out whole and in order: the rest

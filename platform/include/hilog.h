@@ -10,7 +10,9 @@ extern "C" {
 /* Formats `fmt` with the arguments and records one statement. "%{public}s"
  * and "%{private}s" take a string like "%s"; a private one prints as
  * "<private>". Returns the length of the formatted message, or -1.
- * Real time: allocates nothing and never waits on the log target. A line
+ * Real time: allocates nothing and never waits on the log target, nor more
+ * than 100 ms for the sink's mutex (the line is then dropped and counted;
+ * at once when a signal handler logs over its own thread's line). A line
  * costs its formatting and one non-blocking write under the sink's mutex
  * (held by other callers only that long); a line the target does not take
  * now is dropped and counted. */

@@ -6,6 +6,8 @@
 #include "hilog.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -323,6 +325,57 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   3}),
     [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+
+// A signal handler that logs while its thread is inside the sink would wait
+// for itself: it gives up after a bounded time, its line counted as
+// dropped, and the thread goes on.
+void LogFromTheHandler(int) { HiLogPrintDictNew(3, 4, kDomain, "VemoADM", 0, 0, "from the handler"); }
+
+TEST(HiLogSinkReentry, ASignalHandlerLoggingOverItsThreadsLineDropsItsLine)
+{
+    const std::string path = vemo_test::TempPath("adm.log");
+    const ChildResult r = RunInChild(
+        {{"ADM_LOG_FILE", path}},
+        [](std::string &) {
+            struct sigaction action = {};
+            action.sa_handler = LogFromTheHandler;
+            sigemptyset(&action.sa_mask);
+            (void)sigaction(SIGUSR1, &action, nullptr);
+            const pthread_t logger = pthread_self();
+            std::atomic<bool> sending{true};
+            std::thread sender([&sending, logger] {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                while (std::chrono::steady_clock::now() < end) {
+                    (void)pthread_kill(logger, SIGUSR1);
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                }
+                sending.store(false);
+            });
+            for (int i = 0; sending.load(); ++i) {
+                LogStatement(i, "");
+            }
+            sender.join();
+        },
+        ChildExit::kRunExitHandlers);
+    const std::string log = vemo_test::ReadFile(path);
+    unlink(path.c_str());
+    ASSERT_EQ(r.exitCode, 0) << (r.hung ? "hung" : "failed") << "\n" << r.errors;
+    const std::regex dropped(R"(lines dropped: (\d+))");
+    int droppedTotal = 0;
+    for (const std::string &line : vemo_test::SplitLines(log)) {
+        const auto parsed = vemo_test::ParseLogLine(line);
+        ASSERT_TRUE(parsed) << line;
+        std::smatch m;
+        if (std::regex_match(parsed->message, m, dropped)) {
+            droppedTotal += std::stoi(m[1]);
+        }
+    }
+    // Signals are taken as a thread leaves the kernel, so handlers meet their
+    // thread inside the sink, in the middle of its write: they lost their
+    // own lines, and the thread went on with its own.
+    EXPECT_GT(droppedTotal, 0) << log.substr(0, 2000);
+    EXPECT_GT(Occurrences(log, "statement "), 1u) << log.substr(0, 2000);
+}
 
 // Stderr is made non-blocking through a description of the sink's own: the
 // flag on the process's descriptor 2 would reach every process sharing it.
