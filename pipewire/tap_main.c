@@ -335,6 +335,9 @@ static bool connect_to_pipewire(Tap *tap)
         say("cannot follow PipeWire's registry: %s", strerror(errno));
         return false;
     }
+    /* The graph as it is, then what the targets bound meanwhile say of
+     * themselves. */
+    roundtrip(tap);
     roundtrip(tap);
     return !tap->failed;
 }
