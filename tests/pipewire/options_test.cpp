@@ -9,26 +9,27 @@
 
 namespace {
 
+// The options point into the words, which live as long as they do.
 struct Parsed {
+    std::vector<std::string> words;
     TapOptionsResult result;
     std::string error;
     TapOptions options{};
 };
 
-Parsed Parse(std::vector<std::string> words)
+void Parse(const std::vector<std::string> &words, Parsed &parsed)
 {
-    words.insert(words.begin(), "vemoadm-pw-tap");
+    parsed.words = words;
+    parsed.words.insert(parsed.words.begin(), "vemoadm-pw-tap");
     std::vector<char *> argv;
-    for (auto &word : words) {
+    for (auto &word : parsed.words) {
         argv.push_back(word.data());
     }
-    const std::vector<std::string> before = words;
-    Parsed parsed;
+    const std::vector<std::string> before = parsed.words;
     char error[512] = "";
     parsed.result = tap_options_parse(static_cast<int>(argv.size()), argv.data(), &parsed.options, error, sizeof error);
     parsed.error = error;
-    EXPECT_EQ(words, before) << "argv is left as it was";
-    return parsed;
+    EXPECT_EQ(parsed.words, before) << "argv is left as it was";
 }
 
 struct StageWanted {
@@ -52,7 +53,8 @@ class TapOptionsRun : public ::testing::TestWithParam<RunCase> {};
 TEST_P(TapOptionsRun, ReadsWhatToMeasure)
 {
     const RunCase &c = GetParam();
-    Parsed parsed = Parse(c.words);
+    Parsed parsed;
+    Parse(c.words, parsed);
     ASSERT_EQ(parsed.result, TAP_OPTIONS_RUN) << parsed.error;
     EXPECT_EQ(parsed.options.io_handle, c.handle);
     EXPECT_STREQ(parsed.options.node_name, c.nodeName);
@@ -114,7 +116,8 @@ TEST(TapOptions, RefusesBadUsageNamingIt)
             words += "[" + word + "]";
         }
         SCOPED_TRACE(words);
-        Parsed parsed = Parse(c.words);
+        Parsed parsed;
+        Parse(c.words, parsed);
         EXPECT_EQ(parsed.result, c.result);
         EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
         EXPECT_EQ(parsed.options.stages, nullptr) << "released";
