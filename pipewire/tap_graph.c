@@ -6,11 +6,10 @@
 #include <string.h>
 
 #include <spa/param/latency-utils.h>
-#include <spa/utils/list.h>
 #include <spa/utils/result.h>
 
 typedef struct GraphNode {
-    struct spa_list link;
+    struct GraphNode *next;
     TapGraph *graph;
     uint32_t id;
     char *name; /* node.name */
@@ -26,7 +25,7 @@ typedef struct GraphNode {
 } GraphNode;
 
 typedef struct GraphPort {
-    struct spa_list link;
+    struct GraphPort *next;
     TapGraph *graph;
     uint32_t id;
     uint32_t node_id;
@@ -60,8 +59,8 @@ struct TapGraph {
     const TapGraphEvents *events;
     void *data;
     struct spa_hook registry_listener;
-    struct spa_list nodes;
-    struct spa_list ports;
+    GraphNode *nodes; /* in the order the registry announced them */
+    GraphPort *ports;
     uint32_t own_node;
     Slot *slots;
     size_t slot_count;
@@ -79,9 +78,7 @@ static void note(const Slot *slot, const char *what, const char *why)
 
 static GraphNode *node_by_id(const TapGraph *graph, uint32_t id)
 {
-    GraphNode *node;
-    spa_list_for_each(node, &graph->nodes, link)
-    {
+    for (GraphNode *node = graph->nodes; node != NULL; node = node->next) {
         if (node->id == id) {
             return node;
         }
@@ -91,9 +88,7 @@ static GraphNode *node_by_id(const TapGraph *graph, uint32_t id)
 
 static GraphPort *port_by_id(const TapGraph *graph, uint32_t id)
 {
-    GraphPort *port;
-    spa_list_for_each(port, &graph->ports, link)
-    {
+    for (GraphPort *port = graph->ports; port != NULL; port = port->next) {
         if (port->id == id) {
             return port;
         }
@@ -116,24 +111,19 @@ static bool is_target_node(const TapGraph *graph, const char *name)
 static GraphPort *node_channel(const TapGraph *graph, const GraphNode *node, uint32_t channel, uint32_t *count)
 {
     bool plain = false;
-    GraphPort *port;
-    spa_list_for_each(port, &graph->ports, link)
-    {
+    for (GraphPort *port = graph->ports; port != NULL; port = port->next) {
         plain = plain || (port->node_id == node->id && port->output && !port->monitor);
     }
     GraphPort *found = NULL;
     uint32_t seen = 0;
     /* The channel-th smallest port.id, found by counting the smaller ones. */
-    spa_list_for_each(port, &graph->ports, link)
-    {
+    for (GraphPort *port = graph->ports; port != NULL; port = port->next) {
         if (port->node_id != node->id || !port->output || port->monitor == plain) {
             continue;
         }
         ++seen;
         uint32_t before = 0;
-        GraphPort *other;
-        spa_list_for_each(other, &graph->ports, link)
-        {
+        for (GraphPort *other = graph->ports; other != NULL; other = other->next) {
             before += other->node_id == node->id && other->output && other->monitor != plain &&
                       other->index < port->index;
         }
@@ -151,9 +141,7 @@ static GraphPort *node_channel(const TapGraph *graph, const GraphNode *node, uin
 static GraphPort *target_of(const TapGraph *graph, const Slot *slot)
 {
     const TapTarget *target = &graph->options->stages[slot->stage].target;
-    GraphNode *node;
-    spa_list_for_each(node, &graph->nodes, link)
-    {
+    for (GraphNode *node = graph->nodes; node != NULL; node = node->next) {
         if (node->name == NULL || strcmp(node->name, target->node) != 0) {
             continue;
         }
@@ -164,9 +152,7 @@ static GraphPort *target_of(const TapGraph *graph, const Slot *slot)
             }
             continue;
         }
-        GraphPort *port;
-        spa_list_for_each(port, &graph->ports, link)
-        {
+        for (GraphPort *port = graph->ports; port != NULL; port = port->next) {
             if (port->node_id == node->id && port->output && port->name != NULL &&
                 strcmp(port->name, target->port) == 0) {
                 return port;
@@ -182,18 +168,14 @@ uint32_t tap_graph_stage_channels(const TapGraph *graph, size_t stage)
     if (target->port != NULL) {
         return 1;
     }
-    GraphNode *node;
-    spa_list_for_each(node, &graph->nodes, link)
-    {
+    for (GraphNode *node = graph->nodes; node != NULL; node = node->next) {
         if (node->name == NULL || strcmp(node->name, target->node) != 0 || !node->info_known) {
             continue;
         }
         uint32_t count = 0;
         node_channel(graph, node, 0, &count);
         uint32_t outputs = 0;
-        GraphPort *port;
-        spa_list_for_each(port, &graph->ports, link)
-        {
+        for (GraphPort *port = graph->ports; port != NULL; port = port->next) {
             outputs += port->node_id == node->id && port->output;
         }
         if (count > 0 && outputs == node->output_ports) {
@@ -267,7 +249,7 @@ static void make_link(TapGraph *graph, Slot *slot, const GraphPort *target)
     slot->link = pw_core_create_object(graph->core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props, 0);
     if (slot->link == NULL) {
         slot->refused_port = target->id;
-        note(slot, "cannot link", strerror(errno));
+        note(slot, "cannot link", spa_strerror(-errno));
         return;
     }
     slot->target_port = target->id;
@@ -368,7 +350,11 @@ static void add_node(TapGraph *graph, uint32_t id, const struct spa_dict *props)
     node->graph = graph;
     node->id = id;
     node->name = copy_or_null(spa_dict_lookup(props, PW_KEY_NODE_NAME));
-    spa_list_append(&graph->nodes, &node->link);
+    GraphNode **end = &graph->nodes;
+    while (*end != NULL) {
+        end = &(*end)->next;
+    }
+    *end = node;
     if (is_target_node(graph, node->name)) {
         node->proxy = pw_registry_bind(graph->registry, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0);
         if (node->proxy != NULL) {
@@ -392,7 +378,11 @@ static void add_port(TapGraph *graph, uint32_t id, const struct spa_dict *props)
     port->output = property_is(props, PW_KEY_PORT_DIRECTION, "out");
     port->monitor = property_is(props, PW_KEY_PORT_MONITOR, "true");
     port->index = property_id(props, PW_KEY_PORT_ID);
-    spa_list_append(&graph->ports, &port->link);
+    GraphPort **end = &graph->ports;
+    while (*end != NULL) {
+        end = &(*end)->next;
+    }
+    *end = port;
     const GraphNode *node = node_by_id(graph, port->node_id);
     if (port->output && node != NULL && node->proxy != NULL) {
         port->proxy = pw_registry_bind(graph->registry, id, PW_TYPE_INTERFACE_Port, PW_VERSION_PORT, 0);
@@ -424,24 +414,36 @@ static void registry_global(void *data, uint32_t id, uint32_t permissions, const
     graph->events->changed(graph->data);
 }
 
+/* Takes `node` out of the graph's list and frees it. */
 static void free_node(GraphNode *node)
 {
+    for (GraphNode **at = &node->graph->nodes; *at != NULL; at = &(*at)->next) {
+        if (*at == node) {
+            *at = node->next;
+            break;
+        }
+    }
     if (node->proxy != NULL) {
         spa_hook_remove(&node->listener);
         pw_proxy_destroy((struct pw_proxy *)node->proxy);
     }
-    spa_list_remove(&node->link);
     free(node->name);
     free(node);
 }
 
+/* Takes `port` out of the graph's list and frees it. */
 static void free_port(GraphPort *port)
 {
+    for (GraphPort **at = &port->graph->ports; *at != NULL; at = &(*at)->next) {
+        if (*at == port) {
+            *at = port->next;
+            break;
+        }
+    }
     if (port->proxy != NULL) {
         spa_hook_remove(&port->listener);
         pw_proxy_destroy((struct pw_proxy *)port->proxy);
     }
-    spa_list_remove(&port->link);
     free(port->name);
     free(port);
 }
@@ -490,8 +492,6 @@ TapGraph *tap_graph_create(struct pw_registry *registry, struct pw_core *core, c
     }
     *graph = (TapGraph){.registry = registry, .core = core, .options = options, .events = events, .data = data,
                         .own_node = SPA_ID_INVALID};
-    spa_list_init(&graph->nodes);
-    spa_list_init(&graph->ports);
     pw_registry_add_listener(registry, &graph->registry_listener, &registry_events, graph);
     return graph;
 }
@@ -507,15 +507,11 @@ void tap_graph_destroy(TapGraph *graph)
         free(graph->slots[i].name);
     }
     free(graph->slots);
-    GraphNode *node, *next_node;
-    spa_list_for_each_safe(node, next_node, &graph->nodes, link)
-    {
-        free_node(node);
+    while (graph->nodes != NULL) {
+        free_node(graph->nodes);
     }
-    GraphPort *port, *next_port;
-    spa_list_for_each_safe(port, next_port, &graph->ports, link)
-    {
-        free_port(port);
+    while (graph->ports != NULL) {
+        free_port(graph->ports);
     }
     free(graph);
 }
@@ -563,9 +559,7 @@ void tap_graph_set_own_node(TapGraph *graph, uint32_t node_id)
         return;
     }
     graph->own_node = node_id;
-    GraphPort *port;
-    spa_list_for_each(port, &graph->ports, link)
-    {
+    for (GraphPort *port = graph->ports; port != NULL; port = port->next) {
         note_own_port(graph, port);
     }
     update_links(graph);

@@ -51,9 +51,9 @@ static void say(const char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    fprintf(stderr, PROGRAM ": ");
-    vfprintf(stderr, format, arguments);
-    fprintf(stderr, "\n");
+    (void)fprintf(stderr, PROGRAM ": ");
+    (void)vfprintf(stderr, format, arguments);
+    (void)fprintf(stderr, "\n");
     va_end(arguments);
 }
 
@@ -210,11 +210,11 @@ static void write_records(Tap *tap)
             free(line);
             continue;
         }
-        printf("%s\n", line);
+        (void)printf("%s\n", line);
         free(tap->records[i]);
         tap->records[i] = line;
     }
-    fflush(stdout);
+    (void)fflush(stdout);
 }
 
 static void on_record_timer(void *data, uint64_t expirations)
@@ -279,7 +279,7 @@ static bool make_filter(Tap *tap)
                                                   PW_KEY_NODE_PASSIVE, "true", PW_KEY_NODE_AUTOCONNECT, "false",
                                                   NULL));
     if (tap->filter == NULL) {
-        say("cannot make the tap's node: %s", strerror(errno));
+        say("cannot make the tap's node: %s", spa_strerror(-errno));
         return false;
     }
     pw_filter_add_listener(tap->filter, &tap->filter_listener, &filter_events, tap);
@@ -290,7 +290,8 @@ static bool make_filter(Tap *tap)
                                                              NULL),
                                            NULL, 0);
         if (tap->ports[i] == NULL) {
-            say("cannot make the tap's port %s: %s", tap_graph_slot_name(tap->graph, i), strerror(errno));
+            say("cannot make the tap's port %s: %s", tap_graph_slot_name(tap->graph, i),
+                spa_strerror(-errno));
             return false;
         }
     }
@@ -306,7 +307,7 @@ static bool connect_to_pipewire(Tap *tap)
 {
     tap->loop = pw_main_loop_new(NULL);
     if (tap->loop == NULL) {
-        say("cannot make a main loop: %s", strerror(errno));
+        say("cannot make a main loop: %s", spa_strerror(-errno));
         return false;
     }
     struct pw_loop *loop = pw_main_loop_get_loop(tap->loop);
@@ -318,12 +319,12 @@ static bool connect_to_pipewire(Tap *tap)
      * may have it. */
     tap->context = pw_context_new(loop, pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", NULL), 0);
     if (tap->context == NULL) {
-        say("cannot make a PipeWire context: %s", strerror(errno));
+        say("cannot make a PipeWire context: %s", spa_strerror(-errno));
         return false;
     }
     tap->core = pw_context_connect(tap->context, NULL, 0);
     if (tap->core == NULL) {
-        say("cannot connect to PipeWire: %s", strerror(errno));
+        say("cannot connect to PipeWire: %s", spa_strerror(-errno));
         return false;
     }
     pw_core_add_listener(tap->core, &tap->core_listener, &core_events, tap);
@@ -332,7 +333,7 @@ static bool connect_to_pipewire(Tap *tap)
                      ? NULL
                      : tap_graph_create(tap->registry, tap->core, &tap->options, &graph_events, tap);
     if (tap->graph == NULL) {
-        say("cannot follow PipeWire's registry: %s", strerror(errno));
+        say("cannot follow PipeWire's registry: %s", spa_strerror(-errno));
         return false;
     }
     /* The graph as it is, then what the targets bound meanwhile say of
@@ -415,10 +416,10 @@ int main(int argc, char *argv[])
     char error[512];
     switch (tap_options_parse(argc, argv, &tap.options, error, sizeof error)) {
     case TAP_OPTIONS_HELP:
-        fputs(tap_options_help(), stdout);
+        (void)fputs(tap_options_help(), stdout);
         return 0;
     case TAP_OPTIONS_VERSION:
-        printf(PROGRAM " " VEMO_ADM_VERSION_STRING "\n");
+        (void)printf(PROGRAM " " VEMO_ADM_VERSION_STRING "\n");
         return 0;
     case TAP_OPTIONS_BAD:
         say("%s (see --help)", error);

@@ -50,7 +50,7 @@ static TapOptionsResult bad(char *error, size_t error_size, const char *format, 
 {
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(error, error_size, format, arguments);
+    (void)vsnprintf(error, error_size, format, arguments);
     va_end(arguments);
     return TAP_OPTIONS_BAD;
 }
