@@ -80,7 +80,7 @@ constexpr float kPeak = 0.5f;
 class Cycles {
 public:
     Cycles(uint32_t channels, uint32_t frames, size_t count)
-        : channels_(channels), frames_(frames), audio_(count, std::vector<std::vector<float>>(channels)),
+        : channels_(channels), audio_(count, std::vector<std::vector<float>>(channels)),
           missing_(count, std::vector<bool>(channels, false))
     {
         for (auto &cycle : audio_) {
@@ -103,7 +103,6 @@ public:
 
 private:
     uint32_t channels_;
-    uint32_t frames_;
     std::vector<std::vector<std::vector<float>>> audio_;
     std::vector<std::vector<bool>> missing_;
 };
