@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "allocation_counter.h"
@@ -297,6 +298,36 @@ TEST_F(TapCycleTest, CountsCyclesQuantumRateAndGapsInTheClock)
         EXPECT_EQ(counts.frames, step.clock.frames);
         EXPECT_EQ(counts.rate_hz, step.clock.rate_hz);
     }
+    tap_cycle_destroy(cycle);
+}
+
+// The main thread reads the counts while the real-time thread writes them
+// (ThreadSanitizer sees any race): they only grow, and end where the cycles
+// left them.
+TEST_F(TapCycleTest, CountsReadWhileTheCyclesRun)
+{
+    constexpr uint64_t kCycles = 3000;
+    TapCycle *cycle = Create({"in"}, {1}, 8192);
+    ASSERT_NE(cycle, nullptr);
+    std::thread realtime([cycle] {
+        const float silence[256] = {};
+        const float *buffers[] = {silence};
+        for (uint64_t i = 0; i < kCycles; ++i) {
+            // Every tenth cycle skips 256 frames: an xrun.
+            const TapClock clock = {1, i * 256 + i / 10 * 256, 256, 48000};
+            tap_cycle_feed(cycle, &clock, buffers);
+        }
+    });
+    uint64_t last = 0;
+    for (TapCycleCounts counts{}; counts.cycles < kCycles; counts = tap_cycle_counts(cycle)) {
+        EXPECT_GE(counts.cycles, last);
+        last = counts.cycles;
+    }
+    realtime.join();
+    const TapCycleCounts counts = tap_cycle_counts(cycle);
+    EXPECT_EQ(counts.cycles, kCycles);
+    EXPECT_EQ(counts.xruns, (kCycles - 1) / 10);
+    EXPECT_EQ(counts.frames, 256u);
     tap_cycle_destroy(cycle);
 }
 
