@@ -15,6 +15,7 @@ packages=(
   libasound2-dev alsa-utils libasound2-plugins jackd2 ladspa-sdk
   pipewire pipewire-bin pipewire-alsa wireplumber dbus libpipewire-0.3-dev
   graphviz lintian help2man bash-completion
+  prometheus-cpp-dev prometheus
 )
 
 missing=()

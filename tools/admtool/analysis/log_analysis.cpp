@@ -30,6 +30,7 @@ void LogAnalysis::ReadLine(std::string_view line)
         CountUnparsed(line);
         break;
     case LineKind::kUnrelated: {
+        counts_.enables += IsEnableLine(line) ? 1 : 0;
         TapRecordLine record;
         const TapLineKind kind = ParseTapRecordLine(line, record);
         if (kind == TapLineKind::kRecord) {
