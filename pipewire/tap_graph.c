@@ -50,6 +50,7 @@ typedef struct Slot {
     uint32_t refused_port;  /* a port not to link again: its link failed or was removed */
     struct pw_proxy *link;  /* NULL: not linked */
     struct spa_hook link_listener;
+    bool link_said; /* the user was told that it reads */
 } Slot;
 
 struct TapGraph {
@@ -197,7 +198,11 @@ static void drop_link(Slot *slot)
 static void link_bound(void *data, uint32_t global_id)
 {
     (void)global_id;
-    note(data, "reads", "");
+    Slot *slot = data;
+    if (!slot->link_said) {
+        slot->link_said = true;
+        note(slot, "reads", "");
+    }
 }
 
 /* The target went, or the link was removed from outside: it is made again
@@ -253,6 +258,7 @@ static void make_link(TapGraph *graph, Slot *slot, const GraphPort *target)
         return;
     }
     slot->target_port = target->id;
+    slot->link_said = false;
     pw_proxy_add_listener(slot->link, &slot->link_listener, &link_events, slot);
 }
 
@@ -467,7 +473,10 @@ static void registry_global_remove(void *data, uint32_t id)
             }
             /* The link went with the port: the slot is free for the next. */
             if (slot->target_port == id) {
-                drop_link(slot);
+                if (slot->link != NULL) {
+                    drop_link(slot);
+                    note(slot, "no longer reads", "the port is gone");
+                }
                 slot->target_port = SPA_ID_INVALID;
             }
         }

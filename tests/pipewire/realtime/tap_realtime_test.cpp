@@ -1,6 +1,8 @@
 #include "tap_realtime_test.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace vemo_test {
 
@@ -72,6 +74,18 @@ int PipeWireTapTest::StopTap()
 bool PipeWireTapTest::WaitForTapLink(const std::string &target, const std::string &tapPort) const
 {
     return pipewire_->WaitForLink(target, "vemoadm-tap:" + tapPort);
+}
+
+bool PipeWireTapTest::WaitForTapMessage(const std::string &text) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadFile(Path("tap.err")).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 void PipeWireTapTest::Play(const std::string &file, const std::vector<std::string> &positions,

@@ -36,6 +36,8 @@ protected:
     void Play(const std::string &file, const std::vector<std::string> &positions, const std::vector<std::string> &inputs);
     // Waits up to 10 s for the tap to read `target` ("node:port").
     bool WaitForTapLink(const std::string &target, const std::string &tapPort) const;
+    // Waits up to 10 s for the tap to say `text` on standard error.
+    bool WaitForTapMessage(const std::string &text) const;
 
     std::unique_ptr<HeadlessPipeWire> pipewire_;
 

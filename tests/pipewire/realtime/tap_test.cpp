@@ -98,11 +98,12 @@ TEST_F(TapTargets, ReadsWholeNodesByNameAsStagesOfTheirChannels)
     StartDelayChain("stereo", 0.0125, {"FL", "FR"});
     MakeSignal("signal.wav", "f32", kBursts, kPeriodMs, {"--channels", "2"});
     StartTap({"--handle", "9", "in=pw-play", "out=stereo-out", "monitor=vemo-sink"});
+    // Its ports wait for the player's, the chain's are there.
+    ASSERT_TRUE(WaitForTapMessage("in: waiting for node pw-play")) << ReadFile(Path("tap.err"));
     Play("signal.wav", {"FL", "FR"}, {"stereo-in:playback_FL", "stereo-in:playback_FR"});
     LetTheLastBurstOut(12.5 + 21.3);
     EXPECT_EQ(StopTap(), 0) << ReadFile(Path("tap.err"));
     const std::string messages = ReadFile(Path("tap.err"));
-    EXPECT_NE(messages.find("in: waiting for node pw-play"), std::string::npos) << messages;
     EXPECT_EQ(messages.find("out: waiting"), std::string::npos) << "the chain was there: " << messages;
     for (const char *port : {"in_1", "in_2", "out_1", "out_2", "monitor_1", "monitor_2"}) {
         EXPECT_NE(messages.find(std::string(port) + ": reads "), std::string::npos) << port << " in " << messages;
