@@ -96,3 +96,17 @@ libVemoADM.so as one stage of a stream, then passes it on to its slave PCM
 unchanged. Probes before and after a part of the audio path measure its
 delay.
 ]])
+
+vemo_debian_package(pipewire
+  NAME vemoadm-pipewire-tap
+  SECTION sound
+  SYNOPSIS "PipeWire tap for audio delay measurement (vemoadm-pw-tap)"
+  DEPENDS library
+  DESCRIPTION [[
+vemoadm-pw-tap reads the audio of any output ports of a running PipeWire
+graph, without changing it, and hands it every cycle to libVemoADM.so as
+stages of a stream, so that admtool analyze measures the delay between
+them: what a filter chain, an equaliser, a loopback or a Bluetooth sink
+adds, as the audio shows it. It also writes the latency the graph declares
+for those ports, which admtool analyze reports beside the measured delay.
+]])

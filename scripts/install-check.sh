@@ -142,4 +142,15 @@ for row in "${version_rows[@]}"; do
   [ "$got" = "$expect" ] || fail "find_package(VemoADM $wanted) $got against $version, want $expect"
 done
 
+# The PipeWire tap, where it is built: installed with its manual page, and
+# finding the library from the prefix by its run path alone.
+if [ -f "$build/pipewire/vemoadm-pw-tap" ]; then
+  for f in bin/vemoadm-pw-tap share/man/man1/vemoadm-pw-tap.1.gz share/doc/vemoadm-pipewire-tap/README.md; do
+    [ -f "$prefix/$f" ] || fail "$f not installed"
+  done
+  tap_version=$(env -u LD_LIBRARY_PATH "$prefix/bin/vemoadm-pw-tap" --version 2>&1) ||
+    fail "installed vemoadm-pw-tap --version failed: $tap_version"
+  [ "$tap_version" = "vemoadm-pw-tap $version" ] || fail "installed vemoadm-pw-tap --version printed '$tap_version'"
+fi
+
 finish "installed $version; the C (pkg-config) and C++ (find_package, subdirectory) consumers logged their detections"

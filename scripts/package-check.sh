@@ -47,6 +47,7 @@ packages=(
   "tools|vemoadm-tools|sound|= usr/bin/admtool usr/share/man/man1/admtool.1.gz usr/share/bash-completion/completions/admtool $doc/vemoadm-tools/examples/asoundrc $doc/vemoadm-tools/examples/budget-check.sh $doc/vemoadm-tools/examples/gitlab-ci.yml $doc/vemoadm-tools/examples/gst-pipeline.sh $doc/vemoadm-tools/examples/grafana-dashboard.json $doc/vemoadm-tools/examples/prometheus.yml|libvemoadm (= $deb_version), vemoadm-host-standins (= $deb_version)|libc6 libstdc++6 libsndfile1 libsamplerate0 libfmt9 libprometheus-cpp-pull1.0|gnuplot-nox graphviz"
   "gstreamer|gstreamer1.0-vemoadm|libs|+ $lib/gstreamer-1.0/libgstadmprobe.so|libvemoadm (= $deb_version)|libc6 libgstreamer1.0-0|"
   "alsa|libasound2-plugin-vemoadm|libs|+ $lib/alsa-lib/libasound_module_pcm_admprobe.so|libvemoadm (= $deb_version)|libc6 libasound2|"
+  "pipewire|vemoadm-pipewire-tap|sound|= usr/bin/vemoadm-pw-tap usr/share/man/man1/vemoadm-pw-tap.1.gz $doc/vemoadm-pipewire-tap/README.md|libvemoadm (= $deb_version)|libc6 libpipewire-0.3-0|"
 )
 siblings_all=$(for row in "${packages[@]}"; do IFS='|' read -r _ name _ <<<"$row" && echo "$name"; done)
 
@@ -175,6 +176,7 @@ $lib/libVemoADM.so|\$ORIGIN/vemoadm
 usr/bin/admtool|\$ORIGIN/../lib/$triplet:\$ORIGIN/../lib/$triplet/vemoadm
 $lib/gstreamer-1.0/libgstadmprobe.so|\$ORIGIN/..
 $lib/alsa-lib/libasound_module_pcm_admprobe.so|\$ORIGIN/..
+usr/bin/vemoadm-pw-tap|\$ORIGIN/../lib/$triplet
 EOF
 
 # Every library of this project that admtool loads comes from the root.
@@ -313,6 +315,27 @@ EOF
   done
 else
   echo "$CHECK_NAME: the ALSA example not run: no ALSA plugin packaged" >&2
+fi
+
+if [ -f "$root/usr/bin/vemoadm-pw-tap" ]; then
+  # PipeWire comes with the tap's package alone.
+  for package in "$tmp"/out/vemoadm-tools_*.deb; do
+    dpkg-deb -f "$package" Depends | grep -q libpipewire && fail "vemoadm-tools depends on PipeWire"
+  done
+  tap=$root/usr/bin/vemoadm-pw-tap
+  if out=$(env -u LD_LIBRARY_PATH "$tap" --version 2>&1); then
+    [ "$out" = "vemoadm-pw-tap $version" ] || fail "vemoadm-pw-tap --version printed '$out', want $version"
+  else
+    fail "unpacked vemoadm-pw-tap --version failed: $out"
+  fi
+  # Its manual page renders without a warning and holds every option of its help.
+  tap_man=$(LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -l "$root/usr/share/man/man1/vemoadm-pw-tap.1.gz" 2>"$tmp/tap-man.err")
+  grep -v 'cannot adjust line' "$tmp/tap-man.err" >&2 && fail "vemoadm-pw-tap.1 renders with warnings (above)"
+  for option in $("$tap" --help | grep -oE '^ {2,6}(-[a-z], )?--[a-z][a-z0-9-]*' | sed 's/.*--/--/'); do
+    grep -qF -- "$option" <<<"$tap_man" || fail "vemoadm-pw-tap.1 lacks $option"
+  done
+else
+  echo "$CHECK_NAME: the PipeWire tap not checked: not packaged" >&2
 fi
 
 finish "packages $deb_version: $made"

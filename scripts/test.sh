@@ -81,10 +81,11 @@ for preset in release release-o2 clang asan-ubsan tsan aarch64; do
   [ "$preset" = aarch64 ] && plugins=OFF
   # The ALSA plugin's real-time runs through sound servers, about a minute
   # of audio: all of them in release, under AddressSanitizer the two whose
-  # transfers reach the plugin by other ways than its unit tests'.
+  # transfers reach the plugin by other ways than its unit tests'. The
+  # PipeWire tap's, about 15 s, run in both.
   realtime=OFF
   case "$preset" in release | asan-ubsan) realtime=ON ;; esac
-  cmake --preset "$preset" -DVEMO_ADM_BUILD_GST=$plugins -DVEMO_ADM_BUILD_ALSA=$plugins \
+  cmake --preset "$preset" -DVEMO_ADM_BUILD_GST=$plugins -DVEMO_ADM_BUILD_ALSA=$plugins -DVEMO_ADM_BUILD_PIPEWIRE=$plugins \
     -DVEMO_ADM_BUILD_METRICS_ENDPOINT=$plugins -DVEMO_ADM_TEST_REALTIME=$realtime >/dev/null ||
     { failed=$((failed + 1)); continue; }
   check "build $preset" cmake --build --preset "$preset"

@@ -14,9 +14,11 @@ add_library(admtool_analysis STATIC
   ${admtool_dir}/log/detection_line.cpp
   ${admtool_dir}/log/followed_input.cpp
   ${admtool_dir}/log/stage_tag.cpp
+  ${admtool_dir}/log/tap_record_line.cpp
   ${admtool_dir}/log/time_of_day.cpp
   ${admtool_dir}/analysis/budget.cpp
   ${admtool_dir}/analysis/burst_grouper.cpp
+  ${admtool_dir}/analysis/declared_latency.cpp
   ${admtool_dir}/analysis/delay_stats.cpp
   ${admtool_dir}/analysis/delay_trend.cpp
   ${admtool_dir}/analysis/live_delays.cpp
@@ -27,6 +29,7 @@ add_library(admtool_analysis STATIC
   ${admtool_dir}/analysis/stream_grouper.cpp
   ${admtool_dir}/output/analysis_output.cpp
   ${admtool_dir}/output/child_process.cpp
+  ${admtool_dir}/output/declared_columns.cpp
   ${admtool_dir}/output/delay_plot.cpp
   ${admtool_dir}/output/json_text.cpp
   ${admtool_dir}/output/listen_address.cpp

@@ -10,6 +10,7 @@
 #include "analysis/burst_grouper.h"
 #include "analysis/log_analysis.h"
 #include "analysis/pair_analysis.h"
+#include "log/tap_record_line.h"
 
 namespace admtool {
 
@@ -33,6 +34,7 @@ struct AnalysisReport {
     std::vector<PairResult> pairs;  // see AnalysePairs; paced streams only
     BudgetStatistic budget_statistic = BudgetStatistic::kMax;
     std::vector<BudgetResult> budgets;
+    std::vector<TapRecordLine> taps;  // the stages vemoadm-pw-tap read, as its last line of each says
 };
 
 } // namespace admtool

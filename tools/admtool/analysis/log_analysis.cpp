@@ -6,6 +6,7 @@
 
 #include "log/detection_line.h"
 #include "log/line_reader.h"
+#include "log/tap_record_line.h"
 
 namespace admtool {
 
@@ -26,13 +27,26 @@ void LogAnalysis::ReadLine(std::string_view line)
         grouper_.Add(detection.handle, detection.stage, day_.Unwrap(detection.time_of_day_ms + detection.offset_ms));
         break;
     case LineKind::kMalformed:
-        if (counts_.unparsed++ == 0) {
-            counts_.first_unparsed = input_ + ":" + std::to_string(input_line_) + ": " + std::string(line);
+        CountUnparsed(line);
+        break;
+    case LineKind::kUnrelated: {
+        counts_.enables += IsEnableLine(line) ? 1 : 0;
+        TapRecordLine record;
+        const TapLineKind kind = ParseTapRecordLine(line, record);
+        if (kind == TapLineKind::kRecord) {
+            declared_.Add(std::move(record));
+        } else if (kind == TapLineKind::kMalformed) {
+            CountUnparsed(line);
         }
         break;
-    case LineKind::kUnrelated:
-        counts_.enables += IsEnableLine(line) ? 1 : 0;
-        break;
+    }
+    }
+}
+
+void LogAnalysis::CountUnparsed(std::string_view line)
+{
+    if (counts_.unparsed++ == 0) {
+        counts_.first_unparsed = input_ + ":" + std::to_string(input_line_) + ": " + std::string(line);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "analysis/burst_grouper.h"
+#include "analysis/declared_latency.h"
 #include "log/time_of_day.h"
 #include "result.h"
 
@@ -16,7 +17,7 @@ namespace admtool {
 struct InputCounts {
     uint64_t lines = 0;
     uint64_t detections = 0;
-    uint64_t unparsed = 0;       // lines that mention a detection but do not parse
+    uint64_t unparsed = 0;       // lines that mention a detection or a tap's record but do not parse
     std::string first_unparsed;  // "NAME:LINE: text" of the first of them
     uint64_t cut = 0;            // lines too long to keep whole, searched in their last kMaxLineBytes
     uint64_t enables = 0;        // the library's "enable AudioDelayMeasurement": measurement switched on
@@ -38,11 +39,15 @@ public:
     const InputCounts &Counts() const { return counts_; }
     const BurstGrouper &Grouper() const { return grouper_; }
     BurstGrouper &Grouper() { return grouper_; }
+    const DeclaredLatencies &Declared() const { return declared_; }
 
 private:
+    void CountUnparsed(std::string_view line);
+
     InputCounts counts_;
     DayUnwrapper day_;
     BurstGrouper grouper_;
+    DeclaredLatencies declared_;
     std::string input_;  // where the lines come from
     uint64_t input_line_ = 0;
 };

@@ -28,6 +28,20 @@ std::string Listed(const std::vector<std::string> &names, size_t most)
                        names.size() - most);
 }
 
+// The stages a PipeWire tap read, and the latency its graph declares
+// between each pair of them.
+void AddDeclaredLatencies(const DeclaredLatencies &declared, AnalysisReport &report)
+{
+    report.taps = declared.Stages();
+    for (auto &pair : report.pairs) {
+        const TapRecordLine *from = declared.Find(pair.from);
+        const TapRecordLine *to = declared.Find(pair.to);
+        if (from != nullptr && to != nullptr) {
+            pair.declared_ms = DeclaredBetweenMs(*from, *to);
+        }
+    }
+}
+
 Status ReadInput(const std::string &name, LogAnalysis &analysis)
 {
     if (name == "-") {
@@ -91,6 +105,7 @@ Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisReque
     }
     // The times of an unpaced stream's stages measure no delay: its pairs would show about 0 ms.
     report.pairs = AnalysePairs(paced, pairs);
+    AddDeclaredLatencies(analysis.Declared(), report);
     report.budget_statistic = request.budget_statistic;
     report.budgets = CheckBudgets(*budgets, report.budget_statistic, report.pairs);
     return report;

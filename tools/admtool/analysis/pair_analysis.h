@@ -3,6 +3,7 @@
 #define ADMTOOL_ANALYSIS_PAIR_ANALYSIS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@ struct PairResult {
     DelayStats stats;
     DelayTrend trend;
     bool from_reference = false;  // reference -> stage, rather than a pair asked for besides
+    std::optional<double> declared_ms;  // what a PipeWire graph declares between the two (vemoadm-pw-tap's lines)
 };
 
 struct PairRequest {

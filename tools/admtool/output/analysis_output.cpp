@@ -4,6 +4,7 @@
 
 #include "analysis/log_report.h"
 #include "log/time_of_day.h"
+#include "output/declared_columns.h"
 #include "output/json_schema.h"
 #include "output/number_text.h"
 #include "output/pair_columns.h"
@@ -70,20 +71,40 @@ std::string BudgetLines(const AnalysisReport &report)
 
 bool NoDelay(const PairResult &pair) { return pair.stats.count == 0; }
 
+// Where a PipeWire tap's lines were read, the latency its graph declares
+// stands beside each pair's delay, after the usual columns.
+Columns<PairResult> PairColumnsOf(const AnalysisReport &report)
+{
+    Columns<PairResult> columns = PairColumns();
+    if (!report.taps.empty()) {
+        columns.insert(columns.end(), DeclaredPairColumns().begin(), DeclaredPairColumns().end());
+    }
+    return columns;
+}
+
+std::string TapLines(const AnalysisReport &report)
+{
+    if (report.taps.empty()) {
+        return {};
+    }
+    return "PipeWire taps (latency declared at each port, in ms at the quantum and rate the tap ran at):\n" +
+           TableOf(TapStageColumns(), RowsOf(report.taps), TableStyle<TapRecordLine>{"none"});
+}
+
 } // namespace
 
 std::string AnalysisTable(const AnalysisReport &report)
 {
     return InputLine(report) + StreamLines(report) +
-           TableOf(PairColumns(), RowsOf(report.pairs), TableStyle<PairResult>{"n/a", NoDelay}) + StepLines(report) +
-           BudgetLines(report);
+           TableOf(PairColumnsOf(report), RowsOf(report.pairs), TableStyle<PairResult>{"n/a", NoDelay}) +
+           StepLines(report) + BudgetLines(report) + TapLines(report);
 }
 
-std::string AnalysisCsv(const AnalysisReport &report) { return CsvOf(PairColumns(), RowsOf(report.pairs)); }
+std::string AnalysisCsv(const AnalysisReport &report) { return CsvOf(PairColumnsOf(report), RowsOf(report.pairs)); }
 
 Json AnalysisJsonObject(const AnalysisReport &report)
 {
-    return Json{{"schema", kJsonSchema},
+    Json out{{"schema", kJsonSchema},
                 {"lines", report.input.lines},
                 {"detections", report.input.detections},
                 {"unparsed", report.input.unparsed},
@@ -91,9 +112,13 @@ Json AnalysisJsonObject(const AnalysisReport &report)
                 {"extra", report.grouping.extra},
                 {"bursts", report.bursts},
                 {"streams", JsonOf(StreamColumns(), RowsOf(report.streams))},
-                {"pairs", JsonOf(PairColumns(), RowsOf(report.pairs))},
+                {"pairs", JsonOf(PairColumnsOf(report), RowsOf(report.pairs))},
                 {"budget_statistic", NameOf(BudgetStatisticNames(), report.budget_statistic)},
                 {"budgets", JsonOf(BudgetColumns(), RowsOf(report.budgets))}};
+    if (!report.taps.empty()) {
+        out["pipewire_taps"] = JsonOf(TapStageColumns(), RowsOf(report.taps));
+    }
+    return out;
 }
 
 std::string AnalysisJson(const AnalysisReport &report) { return JsonDocument(AnalysisJsonObject(report), 2); }
