@@ -23,7 +23,7 @@ TEST(DelayPlotScript, DrawsStepsAndBudgetsOnWholeMilliseconds)
 {
     // handle 13's delays are constant to the hundredth of a ms: the axis must not magnify that.
     const std::string script =
-        DelayPlotScript(Report("normal.log", {*ParseBudget("handle=13:render->handle=13:hal<=40ms")}), "out.svg", true);
+        DelayPlotScript(Report("normal.log", {*ParseBudget("handle=13:render->handle=13:hal<=40ms")}), true);
     EXPECT_NE(script.find("using 1:2 with steps"), std::string::npos);
     EXPECT_EQ(script.find("linespoints"), std::string::npos);
     EXPECT_NE(script.find("set yrange [19:44]"), std::string::npos) << script;  // 20.65 .. 42.52, and the budget's 40
@@ -34,7 +34,7 @@ TEST(DelayPlotScript, DrawsStepsAndBudgetsOnWholeMilliseconds)
 
 TEST(DelayPlotScript, NeverTicksFinerThanAMillisecond)
 {
-    const std::string script = DelayPlotScript(Report("one_stage_per_handle.log"), "out.png", false);
+    const std::string script = DelayPlotScript(Report("one_stage_per_handle.log"), false);
     // No delay at all: still whole ms.
     EXPECT_NE(script.find("set ytics 1\n"), std::string::npos) << script;
 }

@@ -1,5 +1,8 @@
 // `analyze --plot` and `--diagram` write real pictures through gnuplot and
 // Graphviz, and say so clearly when the program is missing.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -48,6 +51,25 @@ TEST(AnalyzeDiagram, DrawsEveryStageWithItsDelayThroughGraphviz)
         EXPECT_NE(text.find(label), std::string::npos) << label;
     }
     std::remove(svg.c_str());
+}
+
+// A picture's path is the user's to choose, with any bytes: none of them may
+// reach the drawing program as a command.
+TEST(AnalyzePictures, RunNoByteOfTheirPathAsACommand)
+{
+    for (const char *option : {"--plot", "--diagram"}) {
+        SCOPED_TRACE(option);
+        // Relative, as a '/' would put the path in a folder that does not exist; the programs run here.
+        const std::string marker = "admtool_ran_a_command_" + std::to_string(getpid());
+        const std::string path = TempPath("x\nsystem \"touch " + marker + "\"\n!touch " + marker + "\n.svg");
+        const ToolRun run = RunAdmtool({"analyze", FixturePath("normal.log"), option, path});
+        struct stat info {};
+        EXPECT_NE(stat(marker.c_str(), &info), 0) << "the path ran a command";
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_NE(ReadFile(path).find("<svg"), std::string::npos);
+        std::remove(marker.c_str());
+        std::remove(path.c_str());
+    }
 }
 
 TEST(AnalyzeDiagram, SaysWhichPackageHasDotWhenItIsMissing)

@@ -33,6 +33,7 @@ add_library(admtool_analysis STATIC
   ${admtool_dir}/output/replaced_file.cpp
   ${admtool_dir}/output/stage_diagram.cpp
   ${admtool_dir}/output/text_table.cpp
+  ${admtool_dir}/output/write_all.cpp
 )
 target_include_directories(admtool_analysis PUBLIC ${admtool_dir})
 target_link_libraries(admtool_analysis PUBLIC VemoADM_headers fmt::fmt nlohmann_json::nlohmann_json)

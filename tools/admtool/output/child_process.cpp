@@ -11,27 +11,12 @@
 
 #include <fmt/format.h>
 
+#include "output/write_all.h"
+
 extern char **environ;
 
 namespace admtool {
 namespace {
-
-// Writes all of `input`, false when the reader went away.
-bool WriteAll(int fd, const std::string &input)
-{
-    size_t at = 0;
-    while (at < input.size()) {
-        const ssize_t n = write(fd, input.data() + at, input.size() - at);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        at += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // A program that dies early must fail the write, not kill admtool.
 class IgnoredSigpipe {
@@ -53,7 +38,8 @@ private:
 
 } // namespace
 
-Status RunProgram(const std::vector<std::string> &argv, const std::string &input, const std::string &package)
+Status RunProgram(const std::vector<std::string> &argv, const std::string &input, const std::string &package,
+                  int output_fd)
 {
     const std::string &program = argv.front();
     int pipe_fds[2];
@@ -63,7 +49,11 @@ Status RunProgram(const std::vector<std::string> &argv, const std::string &input
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (output_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char *> args;
     args.reserve(argv.size() + 1);

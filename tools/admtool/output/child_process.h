@@ -1,5 +1,6 @@
 // Runs a drawing program (gnuplot, Graphviz's dot) with an argument vector,
-// never through a shell, and hands it its script on standard input.
+// never through a shell, and hands it its script on standard input; the
+// picture comes back on its standard output, so no path is ever in a script.
 #ifndef ADMTOOL_OUTPUT_CHILD_PROCESS_H
 #define ADMTOOL_OUTPUT_CHILD_PROCESS_H
 
@@ -11,9 +12,11 @@
 namespace admtool {
 
 // `argv[0]` is looked up on PATH; `package` names the Debian package that
-// has it, for the error when it is missing. The program's own output and
-// messages are dropped: admtool's standard output holds the results.
-Status RunProgram(const std::vector<std::string> &argv, const std::string &input, const std::string &package);
+// has it, for the error when it is missing. The program's standard output
+// goes to `output_fd`, or is dropped for -1, and its messages are dropped:
+// admtool's standard output holds the results.
+Status RunProgram(const std::vector<std::string> &argv, const std::string &input, const std::string &package,
+                  int output_fd = -1);
 
 } // namespace admtool
 

@@ -48,7 +48,7 @@ bool HasDelays(const PairResult &pair) { return !pair.delays_ms.empty(); }
 
 bool IsPlotPath(const std::string &path) { return EndsWith(path, ".svg") || EndsWith(path, ".png"); }
 
-std::string DelayPlotScript(const AnalysisReport &report, const std::string &output, bool svg)
+std::string DelayPlotScript(const AnalysisReport &report, bool svg)
 {
     double start_ms = std::numeric_limits<double>::infinity();
     double low_ms = std::numeric_limits<double>::infinity();
@@ -70,7 +70,6 @@ std::string DelayPlotScript(const AnalysisReport &report, const std::string &out
 
     std::string script = svg ? "set terminal svg size 960,540 dynamic font 'sans,12' background '#ffffff'\n"
                              : "set terminal pngcairo size 960,540 font 'sans,11'\n";
-    script += "set output " + Quoted(output) + "\n";
     script += "set title 'Delay per burst' noenhanced\n"
               "set xlabel 'time since first burst (s)'\n"
               "set ylabel 'delay (ms)'\n"
@@ -113,8 +112,9 @@ Status WriteDelayPlot(const AnalysisReport &report, const std::string &path)
     if (std::none_of(report.pairs.begin(), report.pairs.end(), HasDelays)) {
         return InputError("no stage pair has a delay to plot");
     }
-    return ReplaceFile(path, [&](const std::string &temporary) {
-        return RunProgram({"gnuplot"}, DelayPlotScript(report, temporary, EndsWith(path, ".svg")), "gnuplot-nox");
+    // gnuplot draws onto its standard output, where no `set output` names it.
+    return ReplaceFile(path, [&](int fd) {
+        return RunProgram({"gnuplot"}, DelayPlotScript(report, EndsWith(path, ".svg")), "gnuplot-nox", fd);
     });
 }
 

@@ -11,8 +11,9 @@
 
 namespace admtool {
 
-// `write` fills the temporary file it is given; an empty file is a failure.
-Status ReplaceFile(const std::string &path, const std::function<Status(const std::string &temporary)> &write);
+// `write` fills the temporary file open at the descriptor it is given; an
+// empty file is a failure.
+Status ReplaceFile(const std::string &path, const std::function<Status(int fd)> &write);
 
 } // namespace admtool
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -12,6 +10,7 @@
 #include "output/json_text.h"
 #include "output/number_text.h"
 #include "output/replaced_file.h"
+#include "output/write_all.h"
 
 namespace admtool {
 namespace {
@@ -58,14 +57,6 @@ std::string NodeLabel(const ChainStage &stage)
 double MedianMs(const ChainStage &stage) { return stage.pair == nullptr ? 0.0 : stage.pair->stats.median_ms; }
 bool Measured(const ChainStage &stage) { return stage.pair == nullptr || stage.pair->stats.count > 0; }
 
-Status WriteText(const std::string &path, const std::string &text)
-{
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0) {
-        return InputError(fmt::format("cannot write {}: {}", path, std::generic_category().message(errno)));
-    }
-    return Done{};
-}
 
 } // namespace
 
@@ -112,11 +103,13 @@ Status WriteStageDiagram(const AnalysisReport &report, const std::string &path)
     }
     const std::string dot = StageDiagramDot(report);
     const std::string extension = Extension(path);
-    return ReplaceFile(path, [&](const std::string &temporary) {
+    return ReplaceFile(path, [&](int fd) {
         if (extension == "svg" || extension == "png") {
-            return RunProgram({"dot", "-T" + extension, "-o", temporary}, dot, "graphviz");
+            return RunProgram({"dot", "-T" + extension}, dot, "graphviz", fd);
         }
-        return WriteText(temporary, dot);
+        return WriteAll(fd, dot) ? Status(Done{})
+                                 : Status(InputError(fmt::format("cannot write {}: {}", path,
+                                                                 std::generic_category().message(errno))));
     });
 }
 
