@@ -13,6 +13,7 @@
 #include "cli/print_results.h"
 #include "output/analysis_output.h"
 #include "output/delay_plot.h"
+#include "output/input_as_output.h"
 #include "output/json_schema.h"
 #include "output/number_text.h"
 #include "output/stage_diagram.h"
@@ -168,6 +169,12 @@ Result<Outcome> FinishAnalysis(const AnalysisReport &report, const AnalyzeOption
 
 Result<Outcome> RunAnalyze(const AnalyzeOptions &options)
 {
+    for (const auto &[option, path] :
+         {std::pair{"--plot", options.plot_path}, std::pair{"--diagram", options.diagram_path}}) {
+        if (Status kept = path ? RefuseInputAsOutput(option, *path, options.inputs) : Status(Done{}); !kept) {
+            return kept.error();
+        }
+    }
     if (options.follow) {
         return FollowLog(options);
     }
