@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "output/json_text.h"
 
 namespace admtool {
 namespace {
@@ -16,13 +17,17 @@ namespace {
 constexpr size_t kListedStreams = 20;
 constexpr size_t kListedStages = 10;
 
+// Names from the log, shown as the terminal should print them.
 std::string Listed(const std::vector<std::string> &names, size_t most)
 {
-    if (names.size() <= most) {
-        return fmt::format("{}", fmt::join(names, ", "));
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < names.size() && i < most; ++i) {
+        shown.push_back(ShownText(names[i]));
     }
-    return fmt::format("{}, and {} more", fmt::join(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(most), ", "),
-                       names.size() - most);
+    if (names.size() <= most) {
+        return fmt::format("{}", fmt::join(shown, ", "));
+    }
+    return fmt::format("{}, and {} more", fmt::join(shown, ", "), names.size() - most);
 }
 
 Status ReadInput(const std::string &name, LogAnalysis &analysis)

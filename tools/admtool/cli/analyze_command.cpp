@@ -15,6 +15,7 @@
 #include "output/delay_plot.h"
 #include "output/input_as_output.h"
 #include "output/json_schema.h"
+#include "output/json_text.h"
 #include "output/number_text.h"
 #include "output/stage_diagram.h"
 #include "log/line_splitter.h"
@@ -41,7 +42,7 @@ void PrintNotes(const AnalysisReport &report)
 {
     if (report.input.unparsed > 0) {
         fmt::print(stderr, "analyze: {} mentioning a detection did not parse; the first: {}\n",
-                   CountText(report.input.unparsed, "line"), report.input.first_unparsed);
+                   CountText(report.input.unparsed, "line"), ShownText(report.input.first_unparsed));
     }
     if (report.input.cut > 0) {
         fmt::print(stderr, "analyze: {} longer than {} bytes searched in their last {} bytes only\n",

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "log/time_of_day.h"
+#include "output/json_text.h"
 #include "output/json_schema.h"
 #include "output/number_text.h"
 #include "output/pair_columns.h"
@@ -42,7 +43,8 @@ std::string StepLines(const AnalysisReport &report)
             if (out.empty()) {
                 out = "steps:\n";
             }
-            out += fmt::format("  {}->{}: burst {} at {}: {} ms -> {} ms\n", pair.from.Text(), pair.to.Text(),
+            out += fmt::format("  {}->{}: burst {} at {}: {} ms -> {} ms\n", ShownText(pair.from.Text()),
+                               ShownText(pair.to.Text()),
                                pair.burst_numbers[step.index], FormatTimeOfDay(pair.times_ms[step.index]),
                                MsText(step.before_ms), MsText(step.after_ms));
         }
@@ -58,7 +60,7 @@ std::string BudgetLines(const AnalysisReport &report)
     std::string out = fmt::format("budgets ({}):\n", NameOf(BudgetStatisticNames(), report.budget_statistic));
     for (const auto &result : report.budgets) {
         const std::string value = result.value_ms ? MsText(*result.value_ms) + " ms" : std::string("no detection");
-        out += fmt::format("  {}->{}<={} ms: {}, {}\n", BudgetFromText(result), BudgetToText(result),
+        out += fmt::format("  {}->{}<={} ms: {}, {}\n", ShownText(BudgetFromText(result)), ShownText(BudgetToText(result)),
                            MsText(result.budget.budget.limit_ms), value, result.met ? "met" : "FAILED");
     }
     return out;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "output/child_process.h"
+#include "output/json_text.h"
 #include "output/pair_columns.h"
 #include "output/replaced_file.h"
 
@@ -26,6 +27,17 @@ std::string Quoted(const std::string &text)
         out += c == '\'' ? std::string("''") : std::string(1, c);
     }
     return out + "'";
+}
+
+// A title from the log's names, shown as the table shows them. gnuplot's
+// SVG escapes '<' and '&' but not '>', and "]]>" may not stand in XML text.
+std::string Title(const std::string &text, bool svg)
+{
+    std::string shown = ShownText(text);
+    for (size_t at = 0; svg && (at = shown.find("]]>", at)) != std::string::npos;) {
+        shown.replace(at + 2, 1, "\\x3e");
+    }
+    return Quoted(shown);
 }
 
 // 1, 2 or 5 times a power of ten, at least 1 ms: the log resolves no finer,
@@ -90,15 +102,16 @@ std::string DelayPlotScript(const AnalysisReport &report, bool svg)
         const size_t colour = plots.size() / 2 + 1;
         // A delay holds from its burst to the next: steps, not slopes between bursts.
         plots.push_back(fmt::format("$pair{} using 1:2 with steps linecolor {} linewidth 1.5 title {}", p, colour,
-                                    Quoted(pair.from.Text() + " -> " + pair.to.Text())));
+                                    Title(pair.from.Text() + " -> " + pair.to.Text(), svg)));
         plots.push_back(fmt::format("$pair{} using 1:2 with points linecolor {} pointtype 7 pointsize 0.5 notitle", p,
                                     colour));
     }
     for (const auto &budget : report.budgets) {
         plots.push_back(fmt::format("{} with lines dashtype 2 linewidth 2 linecolor rgb '#c00000' title {}",
                                     budget.budget.budget.limit_ms,
-                                    Quoted(fmt::format("budget {}->{} <= {} ms", BudgetFromText(budget),
-                                                       BudgetToText(budget), budget.budget.budget.limit_ms))));
+                                    Title(fmt::format("budget {}->{} <= {} ms", BudgetFromText(budget),
+                                                      BudgetToText(budget), budget.budget.budget.limit_ms),
+                                          svg)));
     }
     script += "plot ";
     for (size_t i = 0; i < plots.size(); ++i) {

@@ -15,12 +15,12 @@
 namespace admtool {
 namespace {
 
-// A DOT string's content: stray bytes spelled out as in JSON, then quotes
-// and backslashes escaped.
+// A DOT string's content: stray and control bytes spelled out as the table
+// shows them (dot takes no NUL and only UTF-8), then quotes and backslashes escaped.
 std::string DotText(const std::string &text)
 {
     std::string out;
-    for (const char c : JsonSafeText(text)) {
+    for (const char c : ShownText(text)) {
         if (c == '"' || c == '\\') {
             out += '\\';
         }
