@@ -15,8 +15,9 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs with the arguments, for two minutes at most.
-ToolRun RunAdmtool(const std::vector<std::string> &args);
+// Runs with the arguments, for two minutes at most, with standard input
+// from `input_path` when one is given.
+ToolRun RunAdmtool(const std::vector<std::string> &args, const std::string &input_path = "");
 // Runs with the arguments and parses standard output as JSON; a failure to parse fails the test.
 nlohmann::json RunAdmtoolJson(const std::vector<std::string> &args, int &exit_status);
 

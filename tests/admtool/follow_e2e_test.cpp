@@ -121,5 +121,40 @@ TEST(AnalyzeFollow, ReadsStandardInputAsItArrivesAndJudgesTheBudgetsAtItsEnd)
     EXPECT_EQ(admtool.Wait(std::chrono::seconds(5)), 1);
 }
 
+// More io handles than are kept: every burst is still printed, and the
+// report covers the handles heard from last and says how many went.
+TEST(AnalyzeFollow, PrintsEveryHandlesBurstsAndReportsTheHandlesHeardFromLast)
+{
+    constexpr int kHandles = 70;
+    std::string log;
+    for (int handle = 1; handle <= kHandles; ++handle) {
+        for (int b = 0; b < 2; ++b) {
+            const int at_ms = (handle * 2 + b) * kPeriodMs;
+            for (const auto &[stage, delay_ms] : {std::pair{"render", 0}, std::pair{"hal", 35}}) {
+                const int ms = 36'000'000 + at_ms + delay_ms;
+                log += fmt::format("CheckAudioData: find latency measurement signal in handle={}:{}, "
+                                   "Time={:02}:{:02}:{:02}.{:03}+0.00\n",
+                                   handle, stage, ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000);
+            }
+        }
+    }
+    const std::string path = TempPath("many_handles.log");
+    std::ofstream(path) << log;
+    const ToolRun run = RunAdmtool({"analyze", "--follow", "--json"}, path);
+    std::remove(path.c_str());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    std::vector<nlohmann::json> lines;
+    for (size_t at = 0, end = 0; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(nlohmann::json::parse(run.out.substr(at, end - at), nullptr, false));
+    }
+    ASSERT_EQ(lines.size(), size_t{2 * kHandles + 1});
+    EXPECT_EQ(lines.front()["from"], "handle=1:render");
+    EXPECT_EQ(lines.back()["streams"].size(), 64u);
+    EXPECT_EQ(lines.back()["streams"][0]["handle"], kHandles - 63);
+    EXPECT_NE(run.err.find("the report covers the 64 io handles heard from last; 6 others were dropped"),
+              std::string::npos)
+        << run.err;
+}
+
 } // namespace
 } // namespace admtool_test

@@ -62,17 +62,17 @@ Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisReque
     report.input = analysis.Counts();
     report.grouping = analysis.Grouper().Counts();
     const auto streams = analysis.Grouper().Streams();
+    report.dropped_streams = analysis.Grouper().DroppedStreams();
     for (const auto *stream : streams) {
         report.streams.push_back(StreamSummary{stream->handle, stream->bursts.size(), stream->dropped_bursts,
-                                               stream->stages, analysis.Grouper().PeriodMs(stream->handle),
+                                               stream->dropped_stages, stream->stages,
+                                               analysis.Grouper().PeriodMs(stream->handle),
                                                request.period_ms.has_value()});
         report.bursts += stream->bursts.size();
     }
     for (const auto &reference : request.references) {
-        const auto seen = std::find_if(streams.begin(), streams.end(), [&](const StreamBursts *stream) {
-            return stream->handle == reference.handle && stream->FindStage(reference.stage);
-        });
-        if (seen == streams.end()) {
+        const StreamBursts *stream = FindStream(streams, reference.handle);
+        if (stream == nullptr || !stream->FindStage(reference.stage)) {
             return InputError("--ref " + reference.Text() + ": no detection of that stage in the input");
         }
     }

@@ -52,10 +52,19 @@ void PrintNotes(const AnalysisReport &report)
         fmt::print(stderr, "analyze: {} came after their burst was printed and are not counted\n",
                    CountText(report.grouping.late, "detection"));
     }
+    if (report.dropped_streams > 0) {
+        fmt::print(stderr, "analyze: the report covers the {} io handles heard from last; {} others were dropped\n",
+                   report.streams.size(), report.dropped_streams);
+    }
     for (const auto &stream : report.streams) {
         if (stream.dropped_bursts > 0) {
             fmt::print(stderr, "analyze: handle {}: the report covers its last {} bursts; {} earlier ones were dropped\n",
                        stream.handle, stream.bursts, stream.dropped_bursts);
+        }
+        if (stream.dropped_stages > 0) {
+            fmt::print(stderr, "analyze: handle {}: the report covers the {} stages heard from last; {} others were "
+                               "dropped\n",
+                       stream.handle, stream.stages.size(), stream.dropped_stages);
         }
     }
 }

@@ -103,12 +103,33 @@ public:
     Status EndRows() { return header_printed_ ? PrintResults("\n") : Status(Done{}); }
 
     std::vector<StageTag> References() const { return delays_.References(); }
+    void Forget(int32_t handle) { delays_.Forget(handle); }
 
 private:
     LiveDelays delays_;
     bool json_;
     bool header_printed_ = false;
 };
+
+// The report's references: those of the streams and stages still kept. One
+// asked for of a stream that was dropped is left out, as the report no longer
+// holds the stream; one of a stream never seen stays, to be refused.
+std::vector<StageTag> KeptReferences(const std::vector<StageTag> &references, const BurstGrouper &grouper)
+{
+    const auto streams = grouper.Streams();
+    bool any_dropped = grouper.DroppedStreams() > 0;
+    for (const auto *stream : streams) {
+        any_dropped = any_dropped || stream->dropped_stages > 0;
+    }
+    std::vector<StageTag> kept;
+    for (const auto &reference : references) {
+        const StreamBursts *stream = FindStream(streams, reference.handle);
+        if ((stream != nullptr && stream->FindStage(reference.stage)) || !any_dropped) {
+            kept.push_back(reference);
+        }
+    }
+    return kept;
+}
 
 } // namespace
 
@@ -120,7 +141,8 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
     }
     FollowedInput &log = **input;
     const StopSignals signals;
-    LogAnalysis analysis(GroupingOptions{options.request.period_ms, true, kFollowKeptBursts});
+    LogAnalysis analysis(
+        GroupingOptions{options.request.period_ms, true, kFollowKeptBursts, kFollowKeptStreams, kFollowKeptStages});
     analysis.BeginInput(log.Name());
     LineSplitter splitter;
     LivePrinter printer(options.request.references, options.json);
@@ -141,6 +163,9 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
         if (Status printed = printer.Print(analysis.Grouper().TakeCompleted(now_ms)); !printed) {
             return printed.error();
         }
+        for (const int32_t handle : analysis.Grouper().TakeDroppedHandles()) {
+            printer.Forget(handle);
+        }
     }
     splitter.Finish(read_line);
     analysis.CountCutLines(splitter.CutLines());
@@ -154,7 +179,7 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
     }
     // The report measures what the lines did, from the same references.
     AnalysisRequest request = options.request;
-    request.references = printer.References();
+    request.references = KeptReferences(printer.References(), analysis.Grouper());
     const Result<AnalysisReport> report = ReportOf(analysis, request);
     if (!report) {
         return report.error();
