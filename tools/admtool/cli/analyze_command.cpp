@@ -82,8 +82,9 @@ CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options)
     app->add_option("logs", options.inputs, "Log files read in order as one log; '-' or none: standard input")
         ->type_name("LOG...");
     app->add_flag("--follow", options.follow,
-                  "Read one log as it is written (a file that grows, or standard input) and print each burst's "
-                  "delays once the burst is complete; the report follows at the end of the input, SIGINT or SIGTERM");
+                  "Read one log as it is written (a file that grows, waited for if it does not exist yet, or "
+                  "standard input) and print each burst's delays once the burst is complete; the report follows at "
+                  "the end of the input, SIGINT, SIGTERM or SIGHUP");
     app->add_option_function<double>(
            "--period", [&options](double period_ms) { options.request.period_ms = period_ms; },
            "Burst period in ms (default: inferred, the median interval between a stage's detections)")

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <csignal>
+#include <iterator>
 #include <limits>
 
 #include <fmt/format.h>
@@ -26,8 +27,9 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void OnStop(int /*signal*/) { g_stop = 1; }
 
-// SIGINT and SIGTERM end the run with its report. A second one ends it at
-// once, as it would any program. No SA_RESTART, so a wait returns early.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) end the run with its
+// report. A second one ends it at once, as it would any program. No
+// SA_RESTART, so a wait returns early.
 class StopSignals {
 public:
     StopSignals()
@@ -37,20 +39,22 @@ public:
         stop.sa_handler = OnStop;
         stop.sa_flags = SA_RESETHAND;
         sigemptyset(&stop.sa_mask);
-        sigaction(SIGINT, &stop, &previous_int_);
-        sigaction(SIGTERM, &stop, &previous_term_);
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], &stop, &previous_[i]);
+        }
     }
     ~StopSignals()
     {
-        sigaction(SIGINT, &previous_int_, nullptr);
-        sigaction(SIGTERM, &previous_term_, nullptr);
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], &previous_[i], nullptr);
+        }
     }
     StopSignals(const StopSignals &) = delete;
     StopSignals &operator=(const StopSignals &) = delete;
 
 private:
-    struct sigaction previous_int_ {};
-    struct sigaction previous_term_ {};
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous_[std::size(kSignals)] {};
 };
 
 double MonotonicMs()
@@ -157,6 +161,9 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
         }
         if (event == FollowedInput::Event::kEnd) {
             break;
+        }
+        if (event == FollowedInput::Event::kRestart) {
+            splitter.DropPartialLine();  // the old file's last line was never finished
         }
         splitter.Feed(buffer.data(), got, read_line);
         const auto now_ms = clock.Now(analysis.Grouper().LatestMs());

@@ -1,6 +1,6 @@
 // `admtool analyze --follow`: one log read as it is written, each burst's
 // delays printed as soon as the burst is complete, the usual report at the
-// end of the input or on SIGINT or SIGTERM.
+// end of the input or on SIGINT, SIGTERM or SIGHUP.
 #ifndef ADMTOOL_CLI_ANALYZE_FOLLOW_H
 #define ADMTOOL_CLI_ANALYZE_FOLLOW_H
 
