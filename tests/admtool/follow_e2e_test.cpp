@@ -124,6 +124,16 @@ TEST(AnalyzeFollow, ReadsStandardInputAsItArrivesAndJudgesTheBudgetsAtItsEnd)
     EXPECT_EQ(admtool.Wait(std::chrono::seconds(5)), 1);
 }
 
+// The last line a --json run prints before it ends: its report, parsed.
+nlohmann::json ReportAtTheEnd(LiveAdmtool &admtool)
+{
+    std::string last;
+    while (const auto line = admtool.ReadLine(Clock::now() + std::chrono::seconds(5))) {
+        last = *line;
+    }
+    return nlohmann::json::parse(last, nullptr, false);
+}
+
 // Any of the signals that ask a program to end, a hang-up among them,
 // ends the run with its report.
 TEST(AnalyzeFollow, EndsWithTheReportOnSigintSigtermAndSighup)
@@ -137,12 +147,8 @@ TEST(AnalyzeFollow, EndsWithTheReportOnSigintSigtermAndSighup)
         // The first burst's line shows it has read the log.
         ASSERT_TRUE(admtool.ReadLine(Clock::now() + std::chrono::seconds(5)).has_value());
         admtool.Signal(signal);
-        std::string last;
-        while (const auto line = admtool.ReadLine(Clock::now() + std::chrono::seconds(5))) {
-            last = *line;
-        }
-        const auto report = nlohmann::json::parse(last, nullptr, false);
-        ASSERT_FALSE(report.is_discarded()) << last;
+        const auto report = ReportAtTheEnd(admtool);
+        ASSERT_FALSE(report.is_discarded());
         EXPECT_EQ(report["detections"], 4);
         EXPECT_EQ(admtool.Wait(std::chrono::seconds(5)), 0);
         std::remove(path.c_str());
@@ -192,14 +198,10 @@ TEST(AnalyzeFollow, DropsTheUnfinishedLastLineOfALogThatIsRotatedOrCleared)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         admtool.Signal(SIGINT);
-        std::string last;
-        while (const auto line = admtool.ReadLine(Clock::now() + std::chrono::seconds(5))) {
-            last = *line;
-        }
-        const auto report = nlohmann::json::parse(last, nullptr, false);
-        ASSERT_FALSE(report.is_discarded()) << last;
+        const auto report = ReportAtTheEnd(admtool);
+        ASSERT_FALSE(report.is_discarded());
         EXPECT_EQ(report["detections"], 10);
-        ASSERT_EQ(report["pairs"].size(), 1u) << last;
+        ASSERT_EQ(report["pairs"].size(), 1u) << report.dump();
         EXPECT_EQ(report["pairs"][0]["count"], 5);
         EXPECT_EQ(admtool.Wait(std::chrono::seconds(5)), 0);
         std::remove(path.c_str());
