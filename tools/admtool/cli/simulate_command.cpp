@@ -159,8 +159,10 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
 
     const std::string run = "Run";
     app->add_option("--clock", options.clock,
-                    "real: each buffer at its time on the wall clock; virtual: a simulated wall clock set to each "
-                    "buffer's time, exact and as fast as the machine goes")
+                    "real: each buffer at its time on the wall clock (the first streams, as many as half the CPUs, "
+                    "at real-time priority with a short spin before each deadline, at most a quarter of their time; "
+                    "the others at normal priority); virtual: a simulated wall clock set to each buffer's time, exact "
+                    "and as fast as the machine goes")
         ->transform(NameChoice(PacingNames()))
         ->default_str(NameOf(PacingNames(), options.clock))
         ->group(run);
