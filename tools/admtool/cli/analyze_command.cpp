@@ -174,6 +174,9 @@ Result<Outcome> FinishAnalysis(const AnalysisReport &report, const AnalyzeOption
         if (Status drawn = WriteStageDiagram(report, *options.diagram_path); !drawn) {
             return InputError("--diagram: " + drawn.error().message);
         }
+        if (const std::string left_out = DiagramLeftOut(report); !left_out.empty()) {
+            fmt::print(stderr, "analyze: --diagram: {}; the report has them all\n", left_out);
+        }
     }
     return Passed(report, why) ? Outcome::kPassed : Outcome::kFailed;
 }
