@@ -1,7 +1,14 @@
 // `analyze --plot` and `--diagram` write real pictures through gnuplot and
 // Graphviz, and say so clearly when the program is missing.
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "admtool_runner.h"
+#include "live_admtool.h"
 
 namespace admtool_test {
 namespace {
@@ -70,6 +78,45 @@ TEST(AnalyzePictures, RunNoByteOfTheirPathAsACommand)
         std::remove(marker.c_str());
         std::remove(path.c_str());
     }
+}
+
+// A signal to end while dot draws: dot is ended too, no temporary file
+// stays, and admtool ends as the signal asks.
+TEST(AnalyzeDiagram, EndsTheDrawingProgramAndLeavesNoFileWhenAskedToEnd)
+{
+    const std::string bin = TempPath("slow_dot");
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    const std::string pid_file = bin + "/pid";
+    std::ofstream(bin + "/dot") << "#!/bin/sh\necho $$ > " << pid_file << ".new\nmv " << pid_file << ".new "
+                                << pid_file << "\nexec sleep 30\n";
+    ASSERT_EQ(chmod((bin + "/dot").c_str(), 0700), 0);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    LiveAdmtool admtool({"analyze", FixturePath("normal.log"), "--diagram", bin + "/stages.svg"});
+    setenv("PATH", path.c_str(), 1);
+    pid_t dot = 0;
+    for (int i = 0; i < 1000 && dot == 0; ++i) {
+        std::ifstream(pid_file) >> dot;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(dot, 0) << "the stand-in for dot did not start";
+    admtool.Signal(SIGTERM);
+    EXPECT_EQ(admtool.Wait(std::chrono::seconds(5)), 128 + SIGTERM);
+    EXPECT_NE(kill(dot, 0), 0) << "dot runs on";
+    (void)kill(dot, SIGKILL);
+    std::vector<std::string> left;
+    DIR *dir = opendir(bin.c_str());
+    ASSERT_NE(dir, nullptr);
+    for (const dirent *entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+        left.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".", "..", "dot", "pid"}));
+    for (const char *name : {"/dot", "/pid"}) {
+        std::remove((bin + name).c_str());
+    }
+    rmdir(bin.c_str());
 }
 
 TEST(AnalyzeDiagram, SaysWhichPackageHasDotWhenItIsMissing)

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "output/held_termination.h"
 #include "output/write_all.h"
 
 namespace admtool {
@@ -131,6 +132,8 @@ Status WriteThrough(const std::string &path, const std::function<Status(int fd)>
 
 Status ReplaceFile(const std::string &path, const std::function<Status(int fd)> &write)
 {
+    // A signal to end comes into effect once the drawing is stopped and the temporary file gone.
+    const HeldTermination held;
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) {
         return Replace(path, write, 0666 & ~CurrentUmask());
