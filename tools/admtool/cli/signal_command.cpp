@@ -63,6 +63,13 @@ Result<Outcome> RunSignal(const SignalCommandOptions &options)
     output.container = options.container.value_or(ContainerFromPath(options.path));
     output.format = options.format;
     output.channels = options.channels;
+    // At or above half the rate a sine is silence or another, lower tone.
+    if (options.signal.shape.shape == vemo_signal::Shape::kTone &&
+        options.signal.shape.tone_hz * 2.0 >= options.rate_hz) {
+        return UsageError(fmt::format("--frequency {}: a tone needs a rate above twice its frequency, more than "
+                                      "--rate {}",
+                                      options.signal.shape.tone_hz, options.rate_hz));
+    }
     if (!ContainerHolds(output.container, *output.format)) {
         return UsageError(fmt::format("a {} file cannot hold format {}; use a raw file (--type raw)",
                                       NameOf(ContainerNames(), output.container), output.format->name));
