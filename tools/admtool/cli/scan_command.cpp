@@ -93,8 +93,8 @@ Result<Outcome> RunScan(const ScanOptions &options)
     if (Status printed = PrintResults(options.json ? ScanJson(facts, result) : ScanTable(facts, result)); !printed) {
         return printed.error();
     }
-    const std::optional<int64_t> declared = reader.DeclaredFrames();
-    if (declared && result.frames < *declared) {
+    const std::optional<uint64_t> declared = reader.DeclaredFrames();
+    if (declared && static_cast<uint64_t>(result.frames) < *declared) {
         return InputError(fmt::format("{} holds {} of the {} frames its header states: the file is cut short; the "
                                       "bursts above are those in the frames present",
                                       options.path, result.frames, *declared));
