@@ -59,7 +59,9 @@ std::string BudgetLines(const AnalysisReport &report)
     }
     std::string out = fmt::format("budgets ({}):\n", NameOf(BudgetStatisticNames(), report.budget_statistic));
     for (const auto &result : report.budgets) {
-        const std::string value = result.value_ms ? MsText(*result.value_ms) + " ms" : std::string("no detection");
+        const std::string value = result.value_ms           ? MsText(*result.value_ms) + " ms"
+                                  : result.budget.missing.empty() ? std::string("no detection")
+                                                                  : ShownText(result.budget.missing);
         out += fmt::format("  {}->{}<={} ms: {}, {}\n", ShownText(BudgetFromText(result)), ShownText(BudgetToText(result)),
                            MsText(result.budget.budget.limit_ms), value, result.met ? "met" : "FAILED");
     }
