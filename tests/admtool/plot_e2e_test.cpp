@@ -61,6 +61,35 @@ TEST(AnalyzeDiagram, DrawsEveryStageWithItsDelayThroughGraphviz)
     std::remove(svg.c_str());
 }
 
+// An extension names the picture's kind in either case, as file managers read it.
+TEST(AnalyzePictures, TakeTheirKindFromTheExtensionInAnyCase)
+{
+    const std::string png_magic("\x89PNG\r\n\x1a\n", 8);
+    const struct {
+        const char *option;
+        const char *name;
+        const char *starts;  // what the picture starts with, or holds for SVG
+    } cases[] = {{"--diagram", "upper.PNG", "png"}, {"--diagram", "mixed.Svg", "svg"},
+                 {"--plot", "upper.PNG", "png"},    {"--plot", "upper.SVG", "svg"},
+                 {"--diagram", "upper.DOT", "dot"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.name);
+        const std::string path = TempPath(c.name);
+        const ToolRun run = RunAdmtool({"analyze", FixturePath("normal.log"), c.option, path});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        const std::string text = ReadFile(path);
+        const std::string kind = c.starts;
+        if (kind == "png") {
+            EXPECT_EQ(text.substr(0, 8), png_magic);
+        } else if (kind == "svg") {
+            EXPECT_NE(text.find("<svg"), std::string::npos);
+        } else {
+            EXPECT_EQ(text.substr(0, 7), "digraph");
+        }
+        std::remove(path.c_str());
+    }
+}
+
 // A picture's path is the user's to choose, with any bytes: none of them may
 // reach the drawing program as a command.
 TEST(AnalyzePictures, RunNoByteOfTheirPathAsACommand)

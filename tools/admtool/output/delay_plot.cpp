@@ -7,17 +7,13 @@
 #include <fmt/format.h>
 
 #include "output/child_process.h"
+#include "output/file_extension.h"
 #include "output/json_text.h"
 #include "output/pair_columns.h"
 #include "output/replaced_file.h"
 
 namespace admtool {
 namespace {
-
-bool EndsWith(const std::string &text, const std::string &suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // gnuplot's single-quoted strings take everything literally but a doubled quote.
 std::string Quoted(const std::string &text)
@@ -58,7 +54,11 @@ bool HasDelays(const PairResult &pair) { return !pair.delays_ms.empty(); }
 
 } // namespace
 
-bool IsPlotPath(const std::string &path) { return EndsWith(path, ".svg") || EndsWith(path, ".png"); }
+bool IsPlotPath(const std::string &path)
+{
+    const std::string extension = LowerCaseExtension(path);
+    return extension == "svg" || extension == "png";
+}
 
 std::string DelayPlotScript(const AnalysisReport &report, bool svg)
 {
@@ -127,7 +127,7 @@ Status WriteDelayPlot(const AnalysisReport &report, const std::string &path)
     }
     // gnuplot draws onto its standard output, where no `set output` names it.
     return ReplaceFile(path, [&](int fd) {
-        return RunProgram({"gnuplot"}, DelayPlotScript(report, EndsWith(path, ".svg")), "gnuplot-nox", fd);
+        return RunProgram({"gnuplot"}, DelayPlotScript(report, LowerCaseExtension(path) == "svg"), "gnuplot-nox", fd);
     });
 }
 

@@ -10,7 +10,7 @@
 
 namespace admtool {
 
-// Writes `path`, an SVG or PNG picked by its extension (.svg, .png);
+// Writes `path`, an SVG or PNG picked by its extension (.svg, .png, in either case);
 // gnuplot must be on PATH.
 Status WriteDelayPlot(const AnalysisReport &report, const std::string &path);
 

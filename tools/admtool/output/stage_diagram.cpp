@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "output/child_process.h"
+#include "output/file_extension.h"
 #include "output/json_text.h"
 #include "output/number_text.h"
 #include "output/replaced_file.h"
@@ -27,13 +28,6 @@ std::string DotText(const std::string &text)
         out += c;
     }
     return out;
-}
-
-std::string Extension(const std::string &path)
-{
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : path.substr(dot + 1);
 }
 
 struct ChainStage {
@@ -139,7 +133,7 @@ Status WriteStageDiagram(const AnalysisReport &report, const std::string &path)
         return InputError("no stream has two stages to draw");
     }
     const std::string dot = StageDiagramDot(report);
-    const std::string extension = Extension(path);
+    const std::string extension = LowerCaseExtension(path);
     return ReplaceFile(path, [&](int fd) {
         if (extension == "svg" || extension == "png") {
             return RunProgram({"dot", "-T" + extension}, dot, "graphviz", fd);

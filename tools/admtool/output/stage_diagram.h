@@ -25,7 +25,7 @@ std::string StageDiagramDot(const AnalysisReport &report);
 // handle 1: 50 of 80 stages"); empty when it draws everything.
 std::string DiagramLeftOut(const AnalysisReport &report);
 
-// .svg and .png through Graphviz's dot (on PATH), any other name as DOT text.
+// .svg and .png (in either case) through Graphviz's dot (on PATH), any other name as DOT text.
 Status WriteStageDiagram(const AnalysisReport &report, const std::string &path);
 
 } // namespace admtool
