@@ -180,12 +180,12 @@ std::string U32(uint32_t value) { return std::string(reinterpret_cast<const char
 std::string U16(uint16_t value) { return std::string(reinterpret_cast<const char *>(&value), 2); }
 
 // A WAV header, then `chunks_before_data`, then `data_bytes` bytes of 16-bit samples.
-std::string Wav(int channels, size_t data_bytes, const std::string &chunks_before_data = "")
+std::string Wav(int channels, size_t data_bytes, const std::string &chunks_before_data = "", uint32_t rate_hz = 48000)
 {
     const auto block = static_cast<uint16_t>(channels * 2);
     return "RIFF" + U32(static_cast<uint32_t>(36 + chunks_before_data.size() + data_bytes)) + "WAVE" + "fmt " +
-           U32(16) + U16(1) + U16(static_cast<uint16_t>(channels)) + U32(48000) + U32(48000u * block) + U16(block) +
-           U16(16) + chunks_before_data + "data" + U32(static_cast<uint32_t>(data_bytes)) +
+           U32(16) + U16(1) + U16(static_cast<uint16_t>(channels)) + U32(rate_hz) + U32(rate_hz * block) +
+           U16(block) + U16(16) + chunks_before_data + "data" + U32(static_cast<uint32_t>(data_bytes)) +
            std::string(data_bytes, '\0');
 }
 
@@ -219,6 +219,10 @@ TEST(HostileSoundFile, IsRefusedOrScannedWithTheReason)
         {"wav_named_flac.flac", Wav(2, 2 * 2 * 960), 1, "is no FLAC file", ""},
         {"samples_before_format.wav", "RIFF" + U32(12) + "WAVE" + "data" + U32(0), 1,
          "holds its samples before any format chunk", ""},
+        // The rates a raw file may have, and no others.
+        {"rate_1_hz.wav", Wav(2, 2 * 2 * 960, "", 1), 1, "is at 1 Hz; scan takes 1000 to 768000 Hz", ""},
+        {"rate_2147483647_hz.wav", Wav(2, 2 * 2 * 960, "", 2147483647), 1,
+         "is at 2147483647 Hz; scan takes 1000 to 768000 Hz", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

@@ -11,6 +11,7 @@
 #include "cli/test_signal_options.h"
 #include "output/json_schema.h"
 #include "output/scan_output.h"
+#include "rate_limit.h"
 #include "sim/offline_scan.h"
 #include "sim/stage_plan.h"
 
@@ -52,7 +53,7 @@ CLI::App *AddScanCommand(CLI::App &parent, ScanOptions &options)
     AddSampleFormatOption(*app, "--format", options.format, "Sample format of a raw file")->group(raw);
     app->add_option("--rate", options.rate_hz, "Sample rate of a raw file in Hz")
         ->type_name("HZ")
-        ->check(CLI::Range(1000, 768'000))
+        ->check(CLI::Range(kMinRateHz, kMaxRateHz))
         ->capture_default_str()
         ->group(raw);
     app->add_option("--channels", options.channels, "Channels of a raw file")
@@ -75,6 +76,10 @@ Result<Outcome> RunScan(const ScanOptions &options)
     if (reader.Channels() > kMaxChannels) {
         return InputError(fmt::format("{} has {} channels; scan takes files of 1 to {}", options.path,
                                       reader.Channels(), kMaxChannels));
+    }
+    if (reader.RateHz() < kMinRateHz || reader.RateHz() > kMaxRateHz) {
+        return InputError(fmt::format("{} is at {} Hz; scan takes {} to {} Hz", options.path, reader.RateHz(),
+                                      kMinRateHz, kMaxRateHz));
     }
     const int most_frames = MaxBufferFrames(reader.Channels(), reader.Format().bytes);
     if (options.buffer_frames && *options.buffer_frames > most_frames) {

@@ -20,6 +20,7 @@
 #include "output/json_schema.h"
 #include "output/simulation_output.h"
 #include "property.h"
+#include "rate_limit.h"
 #include "sim/captured_log_writer.h"
 #include "sim/delay_matching.h"
 #include "sim/simulation_verdict.h"
@@ -139,7 +140,7 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
         ->group(chains);
     app->add_option("--rate", options.rate_hz, "Sample rate of a stream's first stage in Hz")
         ->type_name("HZ")
-        ->check(CLI::Range(1000, 768'000))
+        ->check(CLI::Range(kMinRateHz, kMaxRateHz))
         ->capture_default_str()
         ->group(chains);
     app->add_option("--channels", options.channels, "Channels of every stream")

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "channel_limit.h"
+#include "rate_limit.h"
 
 namespace admtool {
 namespace {
@@ -77,11 +78,11 @@ Status ParseStageKey(std::string_view key, std::string_view value, StageDescript
     }
     int number = 0;
     if (key == "rate") {
-        if (ParseNumber(value, number) && number >= 1000 && number <= 768'000) {
+        if (ParseNumber(value, number) && number >= kMinRateHz && number <= kMaxRateHz) {
             stage.rate_hz = number;
             return Done{};
         }
-        return UsageError(fmt::format("rate '{}' is not a sample rate from 1000 to 768000 Hz", value));
+        return UsageError(fmt::format("rate '{}' is not a sample rate from {} to {} Hz", value, kMinRateHz, kMaxRateHz));
     }
     if (key == "buffer") {
         if (ParseNumber(value, number) && number >= 1) {
