@@ -16,8 +16,10 @@ struct ToolRun {
 };
 
 // Runs with the arguments, for two minutes at most, with standard input
-// from `input_path` when one is given.
-ToolRun RunAdmtool(const std::vector<std::string> &args, const std::string &input_path = "");
+// from `input_path` and standard output into `output_path` (then `out` is
+// empty) when they are given.
+ToolRun RunAdmtool(const std::vector<std::string> &args, const std::string &input_path = "",
+                   const std::string &output_path = "");
 // Runs with the arguments and parses standard output as JSON; a failure to parse fails the test.
 nlohmann::json RunAdmtoolJson(const std::vector<std::string> &args, int &exit_status);
 
