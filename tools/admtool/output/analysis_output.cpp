@@ -7,6 +7,7 @@
 #include "output/json_schema.h"
 #include "output/number_text.h"
 #include "output/pair_columns.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace admtool {
 namespace {
@@ -24,10 +25,14 @@ std::string StreamLines(const AnalysisReport &report)
 {
     std::string out;
     for (const auto &stream : report.streams) {
-        const std::string period = stream.period_ms
-                                       ? fmt::format("period {} ms ({})", MsText(*stream.period_ms),
-                                                     stream.period_given ? "given" : "inferred")
-                                       : std::string("period unknown (fewer than two bursts)");
+        // The period is the median interval of a stage's detections; bursts closer than the report delay are none.
+        const std::string unknown =
+            stream.bursts < 2 ? std::string("period unknown (fewer than two bursts)")
+                              : fmt::format("period unknown (no stage reported two bursts at least {} ms apart)",
+                                            ADM_REPORT_DELAY_MS);
+        const std::string period = stream.period_ms ? fmt::format("period {} ms ({})", MsText(*stream.period_ms),
+                                                                  stream.period_given ? "given" : "inferred")
+                                                    : unknown;
         const std::string dropped =
             stream.dropped_bursts > 0 ? fmt::format(" ({} earlier dropped)", stream.dropped_bursts) : "";
         out += fmt::format("handle {}: {}{}, {}\n", stream.handle, CountText(stream.bursts, "burst"), dropped, period);
