@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -170,7 +169,8 @@ Status RunProgram(const std::vector<std::string> &argv, const std::string &input
     Conversation conversation(pid, pipe_fds[1], input);
     if (!conversation.Run(Clock::now() + timeout)) {
         if (const int signal = HeldSignal(); signal != 0) {
-            return InputError(fmt::format("{} was stopped: admtool was asked to end ({})", program, strsignal(signal)));
+            return InputError(
+                fmt::format("{} was stopped: admtool was asked to end ({})", program, HeldSignalName(signal)));
         }
         return InputError(fmt::format("{} took longer than {:g} s and was stopped", program,
                                       static_cast<double>(timeout.count()) / 1000.0));

@@ -35,10 +35,25 @@ HeldTermination::~HeldTermination()
     }
     if (const int signal = g_held_signal; signal != 0) {
         g_held_signal = 0;
-        raise(signal);
+        (void)raise(signal);
     }
 }
 
 int HeldSignal() { return g_held_signal; }
+
+const char *HeldSignalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        break;
+    }
+    return "a signal";
+}
 
 } // namespace admtool

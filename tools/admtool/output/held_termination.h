@@ -28,6 +28,8 @@ private:
 
 // The signal noted while a HeldTermination lives, or 0.
 int HeldSignal();
+// "SIGTERM" and the like, for messages.
+const char *HeldSignalName(int signal);
 
 } // namespace admtool
 
