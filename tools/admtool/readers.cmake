@@ -27,13 +27,13 @@ add_library(admtool_analysis STATIC
   ${admtool_dir}/output/analysis_output.cpp
   ${admtool_dir}/output/child_process.cpp
   ${admtool_dir}/output/delay_plot.cpp
-  ${admtool_dir}/output/held_termination.cpp
   ${admtool_dir}/output/input_as_output.cpp
   ${admtool_dir}/output/json_text.cpp
   ${admtool_dir}/output/live_output.cpp
   ${admtool_dir}/output/pair_columns.cpp
   ${admtool_dir}/output/replaced_file.cpp
   ${admtool_dir}/output/stage_diagram.cpp
+  ${admtool_dir}/output/termination_watch.cpp
   ${admtool_dir}/output/text_table.cpp
   ${admtool_dir}/output/write_all.cpp
 )

@@ -1,10 +1,7 @@
 #include "cli/analyze_follow.h"
 
-#include <signal.h>
 #include <time.h>
 
-#include <csignal>
-#include <iterator>
 #include <limits>
 
 #include <fmt/format.h>
@@ -14,48 +11,15 @@
 #include "log/followed_input.h"
 #include "log/line_splitter.h"
 #include "output/live_output.h"
+#include "output/termination_watch.h"
 
 namespace admtool {
 namespace {
 
 // How long one wait for input lasts: a burst is printed at most this much
-// later than its completion, and a signal is seen within it.
+// later than its completion.
 constexpr int kWaitMs = 100;
 constexpr size_t kReadBytes = size_t{64} * 1024;
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnStop(int /*signal*/) { g_stop = 1; }
-
-// SIGINT, SIGTERM and SIGHUP (the terminal closed) end the run with its
-// report. A second one ends it at once, as it would any program. No
-// SA_RESTART, so a wait returns early.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        g_stop = 0;
-        struct sigaction stop {};
-        stop.sa_handler = OnStop;
-        stop.sa_flags = SA_RESETHAND;
-        sigemptyset(&stop.sa_mask);
-        for (size_t i = 0; i < std::size(kSignals); ++i) {
-            sigaction(kSignals[i], &stop, &previous_[i]);
-        }
-    }
-    ~StopSignals()
-    {
-        for (size_t i = 0; i < std::size(kSignals); ++i) {
-            sigaction(kSignals[i], &previous_[i], nullptr);
-        }
-    }
-    StopSignals(const StopSignals &) = delete;
-    StopSignals &operator=(const StopSignals &) = delete;
-
-private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction previous_[std::size(kSignals)] {};
-};
 
 double MonotonicMs()
 {
@@ -144,7 +108,10 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
         return input.error();
     }
     FollowedInput &log = **input;
-    const StopSignals signals;
+    // SIGINT, SIGTERM and SIGHUP (the terminal closed) end the run with its
+    // report; once it ends they act as they do on any program, so a second
+    // one ends the report at once.
+    TerminationWatch stop(false);
     LogAnalysis analysis(
         GroupingOptions{options.request.period_ms, true, kFollowKeptBursts, kFollowKeptStreams, kFollowKeptStages});
     analysis.BeginInput(log.Name());
@@ -153,9 +120,9 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
     LogClock clock;
     std::vector<char> buffer(kReadBytes);
     const auto read_line = [&analysis](std::string_view line) { analysis.ReadLine(line); };
-    while (g_stop == 0) {
+    while (stop.Signal() == 0) {
         size_t got = 0;
-        const FollowedInput::Event event = log.Next(buffer, got, kWaitMs);
+        const FollowedInput::Event event = log.Next(buffer, got, kWaitMs, stop.Fd());
         if (const std::string note = log.TakeNote(); !note.empty()) {
             fmt::print(stderr, "analyze: {}: {}\n", log.Name(), note);
         }
@@ -174,6 +141,7 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
             printer.Forget(handle);
         }
     }
+    stop.Release();
     splitter.Finish(read_line);
     analysis.CountCutLines(splitter.CutLines());
     analysis.Finish();

@@ -18,6 +18,14 @@ bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
+// Waits up to `wait_ms` for `fd` to be readable (-1: for the time alone), or
+// for `wake_fd`; true when `fd` is readable or closed.
+bool WaitReadable(int fd, int wake_fd, int wait_ms)
+{
+    struct pollfd ready[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};  // a negative descriptor is passed over
+    return poll(ready, 2, wait_ms) > 0 && ready[0].revents != 0;
+}
+
 // A file to read, or why not (ENOENT: it is not there).
 struct Opened {
     int fd = -1;
@@ -150,19 +158,16 @@ bool FollowedInput::CheckReplacedOrTruncated()
     return false;
 }
 
-FollowedInput::Event FollowedInput::Next(std::vector<char> &buffer, size_t &got, int wait_ms)
+FollowedInput::Event FollowedInput::Next(std::vector<char> &buffer, size_t &got, int wait_ms, int wake_fd)
 {
     got = 0;
     if (is_stream_) {
-        struct pollfd ready {
-            fd_, POLLIN, 0
-        };
-        if (poll(&ready, 1, wait_ms) <= 0) {
-            return Event::kIdle;  // nothing yet, or a signal
+        if (!WaitReadable(fd_, wake_fd, wait_ms)) {
+            return Event::kIdle;  // nothing yet, or woken
         }
     } else if (fd_ < 0) {
         if (!Appeared()) {
-            (void)poll(nullptr, 0, wait_ms);
+            (void)WaitReadable(-1, wake_fd, wait_ms);
         }
         return Event::kIdle;
     } else if (Rewritten()) {
@@ -188,7 +193,7 @@ FollowedInput::Event FollowedInput::Next(std::vector<char> &buffer, size_t &got,
         return Event::kRestart;
     }
     // A file has no readiness to wait on: it is polled for growth.
-    (void)poll(nullptr, 0, wait_ms);
+    (void)WaitReadable(-1, wake_fd, wait_ms);
     return Event::kIdle;
 }
 

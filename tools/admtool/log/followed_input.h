@@ -32,8 +32,9 @@ public:
     FollowedInput &operator=(const FollowedInput &) = delete;
 
     // Reads what has come into `buffer` (its size is the most read at once),
-    // waiting up to `wait_ms` for it; `got` is the number of bytes read.
-    Event Next(std::vector<char> &buffer, size_t &got, int wait_ms);
+    // waiting up to `wait_ms` for it, or until `wake_fd` (when not -1) is
+    // readable; `got` is the number of bytes read.
+    Event Next(std::vector<char> &buffer, size_t &got, int wait_ms, int wake_fd = -1);
 
     // What happened to a followed file since the last call, for the user
     // ("truncated", "replaced"); empty when nothing did.

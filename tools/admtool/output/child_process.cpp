@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "output/held_termination.h"
+#include "output/termination_watch.h"
 
 extern char **environ;
 
@@ -23,8 +23,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long one wait lasts at most: a held signal that came just before it,
-// or (where the kernel has no process descriptors) a program's end, is seen within it.
+// How long one wait lasts at most: where the kernel has no process
+// descriptors, a program's end is seen within it.
 constexpr int kPollMs = 10;
 
 // A program that dies early must fail the write, not kill admtool.
@@ -52,11 +52,15 @@ int WaitMs(Clock::time_point deadline)
 }
 
 // Hands `input` to the program and waits for its end, until `deadline` or a
-// held signal; the program's status, or nothing when it was stopped.
+// signal to end (`watch`, when there is one); false when it was stopped.
 class Conversation {
 public:
-    Conversation(pid_t pid, int input_fd, const std::string &input)
-        : pid_(pid), ended_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))), fd_(input_fd), input_(input)
+    Conversation(pid_t pid, int input_fd, const std::string &input, TerminationWatch *watch)
+        : pid_(pid),
+          ended_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))),
+          fd_(input_fd),
+          input_(input),
+          watch_(watch)
     {
         (void)fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
         if (input_.empty()) {
@@ -75,13 +79,14 @@ public:
 
     bool Run(Clock::time_point deadline)
     {
-        while (HeldSignal() == 0 && Clock::now() < deadline) {
+        while ((watch_ == nullptr || watch_->Signal() == 0) && Clock::now() < deadline) {
             const pid_t done = waitpid(pid_, &status_, WNOHANG);
             if (done == pid_) {
                 return true;
             }
-            struct pollfd ready[2] = {{ended_, POLLIN, 0}, {fd_, POLLOUT, 0}};  // a negative fd is passed over
-            if (poll(ready, 2, WaitMs(deadline)) > 0 && (ready[1].revents & (POLLOUT | POLLERR)) != 0) {
+            // A negative descriptor is passed over.
+            struct pollfd ready[3] = {{ended_, POLLIN, 0}, {fd_, POLLOUT, 0}, {watch_ ? watch_->Fd() : -1, POLLIN, 0}};
+            if (poll(ready, 3, WaitMs(deadline)) > 0 && (ready[1].revents & (POLLOUT | POLLERR)) != 0) {
                 Write();
             }
         }
@@ -120,6 +125,7 @@ private:
     int ended_;  // readable once the program has ended; -1 where the kernel has none
     int fd_;
     const std::string &input_;
+    TerminationWatch *watch_;
     size_t written_ = 0;
     int status_ = 0;
 };
@@ -143,11 +149,19 @@ Status RunProgram(const std::vector<std::string> &argv, const std::string &input
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // A process group of its own, so that stopping it stops whatever it started.
+    // A process group of its own, so that stopping it stops whatever it
+    // started; none of the signals admtool blocks or ignores while it waits.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
     std::vector<char *> args;
     args.reserve(argv.size() + 1);
     for (const auto &arg : argv) {
@@ -166,11 +180,11 @@ Status RunProgram(const std::vector<std::string> &argv, const std::string &input
                                                           std::generic_category().message(spawned)));
     }
     const IgnoredSigpipe ignored;
-    Conversation conversation(pid, pipe_fds[1], input);
+    TerminationWatch *watch = TerminationWatch::Active();
+    Conversation conversation(pid, pipe_fds[1], input, watch);
     if (!conversation.Run(Clock::now() + timeout)) {
-        if (const int signal = HeldSignal(); signal != 0) {
-            return InputError(
-                fmt::format("{} was stopped: admtool was asked to end ({})", program, HeldSignalName(signal)));
+        if (const int signal = watch != nullptr ? watch->Signal() : 0; signal != 0) {
+            return InputError(fmt::format("{} was stopped: admtool was asked to end ({})", program, SignalName(signal)));
         }
         return InputError(fmt::format("{} took longer than {:g} s and was stopped", program,
                                       static_cast<double>(timeout.count()) / 1000.0));

@@ -1,7 +1,7 @@
 // Runs a drawing program (gnuplot, Graphviz's dot) with an argument vector,
 // never through a shell, and hands it its script on standard input; the
 // picture comes back on its standard output, so no path is ever in a script.
-// The wait is bounded, and a signal held meanwhile (HeldTermination) ends it.
+// The wait is bounded, and a signal to end meanwhile (TerminationWatch) ends it.
 #ifndef ADMTOOL_OUTPUT_CHILD_PROCESS_H
 #define ADMTOOL_OUTPUT_CHILD_PROCESS_H
 
@@ -20,8 +20,9 @@ constexpr std::chrono::milliseconds kProgramTimeout{60'000};
 // has it, for the error when it is missing. The program's standard output
 // goes to `output_fd`, or is dropped for -1, and its messages are dropped:
 // admtool's standard output holds the results. A program that takes longer
-// than `timeout`, or runs when a held signal comes, is stopped with all it
-// started (its process group) and the run is a failure.
+// than `timeout`, or runs when a signal to end comes to the watch that
+// lives, is stopped with all it started (its process group) and the run is
+// a failure.
 Status RunProgram(const std::vector<std::string> &argv, const std::string &input, const std::string &package,
                   int output_fd = -1, std::chrono::milliseconds timeout = kProgramTimeout);
 
