@@ -135,18 +135,36 @@ nlohmann::json ReportAtTheEnd(LiveAdmtool &admtool)
 }
 
 // Any of the signals that ask a program to end, a hang-up among them,
-// ends the run with its report.
+// ends the run with its report; SIGINT too when the run was started with it
+// ignored, as a script's background job is. A hang-up ignored (nohup) is.
 TEST(AnalyzeFollow, EndsWithTheReportOnSigintSigtermAndSighup)
 {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    const struct {
+        int signal;
+        bool started_ignored;
+    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}, {SIGHUP, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal) + (c.started_ignored ? ", started ignored" : ""));
         const std::string path = TempPath("signalled.log");
         std::ofstream(path) << Line("render", 0) << Line("hal", 35) << Line("render", kPeriodMs)
                             << Line("hal", kPeriodMs + 35);
-        LiveAdmtool admtool({"analyze", "--follow", "--json", path});
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previous {};
+        sigaction(c.signal, c.started_ignored ? &ignore : nullptr, &previous);
+        LiveAdmtool admtool({"analyze", "--follow", "--json", path});  // inherits what is ignored
+        sigaction(c.signal, &previous, nullptr);
         // The first burst's line shows it has read the log.
         ASSERT_TRUE(admtool.ReadLine(Clock::now() + std::chrono::seconds(5)).has_value());
-        admtool.Signal(signal);
+        admtool.Signal(c.signal);
+        if (c.signal == SIGHUP && c.started_ignored) {
+            // Still following: burst rows may come, the report does not.
+            const auto until = Clock::now() + std::chrono::milliseconds(500);
+            while (const auto line = admtool.ReadLine(until)) {
+                EXPECT_EQ(line->find("\"schema\""), std::string::npos) << *line;
+            }
+            admtool.Signal(SIGTERM);
+        }
         const auto report = ReportAtTheEnd(admtool);
         ASSERT_FALSE(report.is_discarded());
         EXPECT_EQ(report["detections"], 4);

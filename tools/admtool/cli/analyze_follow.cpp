@@ -111,7 +111,7 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
     // SIGINT, SIGTERM and SIGHUP (the terminal closed) end the run with its
     // report; once it ends they act as they do on any program, so a second
     // one ends the report at once.
-    TerminationWatch stop(false);
+    TerminationWatch stop(TerminationWatch::Kind::kEndsTheRun);
     LogAnalysis analysis(
         GroupingOptions{options.request.period_ms, true, kFollowKeptBursts, kFollowKeptStreams, kFollowKeptStages});
     analysis.BeginInput(log.Name());

@@ -133,7 +133,7 @@ Status WriteThrough(const std::string &path, const std::function<Status(int fd)>
 Status ReplaceFile(const std::string &path, const std::function<Status(int fd)> &write)
 {
     // A signal to end comes into effect once the drawing is stopped and the temporary file gone.
-    const TerminationWatch watch(true);
+    const TerminationWatch watch(TerminationWatch::Kind::kRaisedAgain);
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) {
         return Replace(path, write, 0666 & ~CurrentUmask());

@@ -13,13 +13,14 @@ TerminationWatch *g_active = nullptr;
 
 } // namespace
 
-TerminationWatch::TerminationWatch(bool raise_again) : raise_again_(raise_again), outer_(g_active)
+TerminationWatch::TerminationWatch(Kind kind) : kind_(kind), outer_(g_active)
 {
     sigemptyset(&watched_);
     for (const int signal : kSignals) {
         struct sigaction current {};
-        // A blocked signal is queued even when ignored, and would end the run.
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+        // A blocked signal is queued even when ignored: one ignored is left out, unless the run takes it anyway.
+        const bool ignored = sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+        if (!ignored || (kind_ == Kind::kEndsTheRun && signal != SIGHUP)) {
             sigaddset(&watched_, signal);
         }
     }
@@ -59,7 +60,7 @@ void TerminationWatch::Release()
     fd_ = -1;
     // A second signal that came meanwhile is delivered here, as it would have been.
     (void)pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
-    if (raise_again_ && signal_ != 0) {
+    if (kind_ == Kind::kRaisedAgain && signal_ != 0) {
         (void)raise(signal_);
     }
 }

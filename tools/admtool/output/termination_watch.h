@@ -3,7 +3,6 @@
 // blocked and read from a signalfd, which a wait can include, so none is
 // missed (handlers deferred by ThreadSanitizer lose one now and then) and
 // the work under way (a followed log, a drawing program) ends in order.
-// A signal the process ignores (nohup) stays ignored.
 #ifndef ADMTOOL_OUTPUT_TERMINATION_WATCH_H
 #define ADMTOOL_OUTPUT_TERMINATION_WATCH_H
 
@@ -13,9 +12,19 @@ namespace admtool {
 
 class TerminationWatch {
 public:
-    // `raise_again`: when it goes, a signal that came is raised again, to
-    // take effect as it would have without the watch.
-    explicit TerminationWatch(bool raise_again);
+    enum class Kind {
+        // The run's own way to end (--follow): SIGINT and SIGTERM are taken
+        // even where the process was started with them ignored (a job in the
+        // background of a script), as they always were; SIGHUP unless it is
+        // ignored (nohup).
+        kEndsTheRun,
+        // Work to end in order before a signal takes effect: one the process
+        // ignores stays ignored, and one that came is raised again when the
+        // watch goes, to take effect as it would have without it.
+        kRaisedAgain,
+    };
+
+    explicit TerminationWatch(Kind kind);
     ~TerminationWatch();
     TerminationWatch(const TerminationWatch &) = delete;
     TerminationWatch &operator=(const TerminationWatch &) = delete;
@@ -25,14 +34,14 @@ public:
     // The signal that came, or 0.
     int Signal();
     // Ends the watch now: the signals act as before it (a second one then
-    // ends admtool), and one that came is raised again only with `raise_again`.
+    // ends admtool), and one that came is raised again for kRaisedAgain.
     void Release();
 
     // The watch that lives, innermost, or nullptr: what a wait for a program looks at.
     static TerminationWatch *Active();
 
 private:
-    bool raise_again_;
+    Kind kind_;
     sigset_t watched_{};
     sigset_t previous_mask_{};
     int fd_ = -1;
