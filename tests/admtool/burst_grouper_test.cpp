@@ -335,6 +335,42 @@ TEST(BurstGrouperLive, DropsTheStageHeardFromLeastRecentlyForANewOne)
     EXPECT_DOUBLE_EQ(InstantOf(stream, 25, "bt") - InstantOf(stream, 25, "render"), 60.0);
 }
 
+// A stage dropped while a burst it reported waits to be handed on (burst
+// 11 lacks the anchor, so it waits a period): the bursts after it are
+// complete with the stages still kept, at their own last line, not a
+// period later.
+TEST(BurstGrouperLive, HandsOnBurstsAtTheirLastLineAfterAStageWasDropped)
+{
+    std::vector<Detection> log;
+    for (size_t b = 0; b < 20; ++b) {
+        const double at_ms = 36'000'000.0 + 1000.0 * static_cast<double>(b);
+        if (b != 10) {
+            log.push_back({13, "render", at_ms});
+        }
+        if (b <= 10) {
+            log.push_back({13, "effect", at_ms + 5.0});
+        }
+        log.push_back({13, "hal", at_ms + 10.0});
+        if (b >= 10) {
+            log.push_back({13, "bt", at_ms + 15.0});  // new in burst 11: effect, heard from least recently, makes way
+        }
+    }
+    BurstGrouper grouper(GroupingOptions{std::nullopt, true, SIZE_MAX, SIZE_MAX, 3});
+    std::vector<size_t> handed_at;
+    for (size_t i = 0; i < log.size(); ++i) {
+        grouper.Add(log[i].handle, log[i].stage, log[i].instant_ms);
+        for (const auto &completed : grouper.TakeCompleted(log[i].instant_ms)) {
+            EXPECT_EQ(completed.number, handed_at.size() + 1);
+            handed_at.push_back(i);
+        }
+    }
+    ASSERT_GE(handed_at.size(), 19u);
+    for (size_t b = 13; b < 19; ++b) {
+        EXPECT_EQ(log[handed_at[b]].instant_ms, 36'000'000.0 + 1000.0 * static_cast<double>(b) + 15.0)
+            << "burst " << b + 1 << " handed on at " << log[handed_at[b]].stage;
+    }
+}
+
 // Io handles that go quiet make way for new ones; each burst of a dropped
 // stream is still handed on, once, before it goes.
 TEST(BurstGrouperLive, DropsTheStreamHeardFromLeastRecentlyForANewOne)

@@ -404,8 +404,9 @@ void StreamGrouper::TakeCompleted(std::optional<double> now_ms, std::vector<Comp
         const Burst &burst = bursts[handed_on_];
         for (const auto &member : burst.members) {
             StageTrack &track = tracks_[member.stage];
-            stages_handed_on_ += track.in_handed_on ? 0 : 1;
-            track.in_handed_on = true;
+            // A dropped stage's detection, left until the next compaction, is no stage a burst waits for.
+            stages_handed_on_ += track.in_handed_on || track.dropped ? 0 : 1;
+            track.in_handed_on = !track.dropped;
         }
         out.push_back(CompletedBurst{&result_, &burst, result_.Number(handed_on_)});
     }
