@@ -45,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const std::string log = input.Rest();
 
-    admtool::LogAnalysis analysis(admtool::GroupingOptions{request.period_ms, live, live ? size_t{64} : SIZE_MAX});
+    // Live, few bursts and stages are kept, so that dropping them is reached; the
+    // streams stay, as a dropped one's handle may come back numbered afresh.
+    admtool::LogAnalysis analysis(admtool::GroupingOptions{request.period_ms, live, live ? size_t{64} : SIZE_MAX,
+                                                           SIZE_MAX, live ? size_t{4} : SIZE_MAX});
     analysis.BeginInput("fuzz.log");
     admtool::LineSplitter splitter(1 + (mode >> 3) * 64);
     std::set<std::pair<const void *, uint64_t>> handed_on;

@@ -10,18 +10,18 @@ constexpr double kPi = 3.14159265358979323846;
 
 double Hann(double t_s, double length_s) { return 0.5 - 0.5 * std::cos(2.0 * kPi * t_s / length_s); }
 
-double LengthMs(const ShapeOptions &options)
-{
-    return options.length_ms > 0.0 ? options.length_ms : DefaultLengthMs(options.shape);
-}
-
 } // namespace
 
 double DefaultLengthMs(Shape shape) { return shape == Shape::kClick ? 2.0 : 50.0; }
 
+double BurstLengthMs(const ShapeOptions &options)
+{
+    return options.length_ms > 0.0 ? options.length_ms : DefaultLengthMs(options.shape);
+}
+
 double BurstValue(const ShapeOptions &options, double t_s)
 {
-    const double length_s = LengthMs(options) / 1000.0;
+    const double length_s = BurstLengthMs(options) / 1000.0;
     if (t_s < 0.0 || t_s >= length_s) {
         return 0.0;
     }
@@ -41,7 +41,7 @@ double BurstValue(const ShapeOptions &options, double t_s)
 
 int64_t BurstFrames(const ShapeOptions &options, double rate_hz)
 {
-    return static_cast<int64_t>(std::ceil(LengthMs(options) * rate_hz / 1000.0));
+    return static_cast<int64_t>(std::ceil(BurstLengthMs(options) * rate_hz / 1000.0));
 }
 
 void RenderBurst(const ShapeOptions &options, double rate_hz, int64_t onset_frame, int64_t first_frame, double *out,

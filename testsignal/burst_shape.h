@@ -31,6 +31,8 @@ struct ShapeOptions {
 };
 
 double DefaultLengthMs(Shape shape);
+// The burst's length: the one asked for, or the shape's default.
+double BurstLengthMs(const ShapeOptions &options);
 
 // The burst's value `t_s` seconds after its onset, full scale 1; 0 outside the burst.
 double BurstValue(const ShapeOptions &options, double t_s);

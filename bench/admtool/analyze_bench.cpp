@@ -3,9 +3,7 @@
 // both programs on the same file, one after the other, so the ratio of the
 // two is measured under the same load; and the analysis function alone,
 // in-process, for profiling.
-#include <chrono>
 #include <exception>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,23 +12,10 @@
 #include "analysis/log_report.h"
 #include "generated_log.h"
 #include "output/analysis_output.h"
-#include "output/child_process.h"
+#include "timed_program.h"
 
 namespace admtool_bench {
 namespace {
-
-// Wall-clock seconds from start to exit, the program's output dropped;
-// throws when it cannot start or fails.
-double RunSeconds(const std::vector<std::string> &argv, const std::string &package)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const admtool::Status run = admtool::RunProgram(argv, "", package);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (!run) {
-        throw std::runtime_error(run.error().message);
-    }
-    return elapsed.count();
-}
 
 void BM_AnalyzeAgainstAwk(benchmark::State &state)
 {
@@ -39,8 +24,8 @@ void BM_AnalyzeAgainstAwk(benchmark::State &state)
     double awk_s = 0.0;
     for (auto _ : state) {
         try {
-            const double awk = RunSeconds({"awk", "-F", "Time=", "{ n += NF } END { print n }", log}, "mawk");
-            const double analyze = RunSeconds({ADMTOOL_PATH, "analyze", log}, "vemoadm-tools");
+            const double awk = RunSeconds({"awk", "-F", "Time=", "{ n += NF } END { print n }", log}, "", "mawk");
+            const double analyze = RunSeconds({ADMTOOL_PATH, "analyze", log}, "", "vemoadm-tools");
             state.SetIterationTime(analyze);
             awk_s += awk;
             analyze_s += analyze;

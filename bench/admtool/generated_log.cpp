@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -65,6 +67,27 @@ const std::string &MillionLineLog()
         return path;
     }());
     return log.Path();
+}
+
+const std::string &NewHandlePerBurstLog(size_t handles)
+{
+    static std::map<size_t, std::unique_ptr<RemovedAtExit>> logs;
+    auto &log = logs[handles];
+    if (!log) {
+        log = std::make_unique<RemovedAtExit>(fmt::format("/tmp/admtool_bench_{}_handles_{}.log", getpid(), handles));
+        const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(log->Path().c_str(), "wb"), &std::fclose);
+        if (!file) {
+            throw std::runtime_error("cannot write " + log->Path());
+        }
+        for (size_t handle = 0; handle < handles; ++handle) {
+            for (const auto &[stage, delay_ms] : {std::pair{"render", 0}, std::pair{"hal", 5}}) {
+                const double at_ms = 36'000'000.0 + 10.0 * static_cast<double>(handle) + delay_ms;
+                fmt::print(file.get(), "CheckAudioData: find latency measurement signal in handle={}:{}, Time={}+1.00\n",
+                           handle, stage, admtool::FormatTimeOfDay(at_ms));
+            }
+        }
+    }
+    return log->Path();
 }
 
 } // namespace admtool_bench

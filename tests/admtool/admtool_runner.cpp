@@ -24,7 +24,7 @@ std::string ShellQuoted(const std::string &text)
 
 } // namespace
 
-ToolRun RunAdmtool(const std::vector<std::string> &args)
+ToolRun RunAdmtool(const std::vector<std::string> &args, const std::string &input_path, const std::string &output_path)
 {
     const std::string err_path = TempPath("stderr.txt");
     // A tool that hangs fails its test with timeout's status (124) instead of stalling the suite.
@@ -33,6 +33,12 @@ ToolRun RunAdmtool(const std::vector<std::string> &args)
         command += " " + ShellQuoted(arg);
     }
     command += " 2>" + ShellQuoted(err_path);
+    if (!input_path.empty()) {
+        command += " <" + ShellQuoted(input_path);
+    }
+    if (!output_path.empty()) {
+        command += " >" + ShellQuoted(output_path);
+    }
     ToolRun run;
     std::FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {

@@ -15,8 +15,11 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs with the arguments, for two minutes at most.
-ToolRun RunAdmtool(const std::vector<std::string> &args);
+// Runs with the arguments, for two minutes at most, with standard input
+// from `input_path` and standard output into `output_path` (then `out` is
+// empty) when they are given.
+ToolRun RunAdmtool(const std::vector<std::string> &args, const std::string &input_path = "",
+                   const std::string &output_path = "");
 // Runs with the arguments and parses standard output as JSON; a failure to parse fails the test.
 nlohmann::json RunAdmtoolJson(const std::vector<std::string> &args, int &exit_status);
 

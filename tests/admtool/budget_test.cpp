@@ -95,6 +95,30 @@ TEST(ResolveBudgets, NamesWithoutHandleTakeTheOneStreamThatHasBothStages)
     }
 }
 
+// A budget the input cannot measure says which stage it lacks, not just that nothing was detected.
+TEST(ResolveBudgets, NamesTheStagesTheInputLacks)
+{
+    const StreamBursts a = Stream(13, {"render", "mixer", "hal"});
+    const StreamBursts d = Stream(34, {"capture", "mixer"});
+    const std::vector<const StreamBursts *> streams{&a, &d};
+    const struct {
+        const char *budget;
+        const char *missing;
+    } cases[] = {
+        {"render->mixer<=5ms", ""},
+        {"handle=13:render->dsp<=5ms", "no stage handle=13:dsp in the input"},
+        {"handle=13:x->y<=5ms", "no stages handle=13:x and handle=13:y in the input"},
+        {"handle=99:render->hal<=5ms", "no io handle 99 in the input"},
+        {"render->capture<=5ms", "no io handle has both render and capture"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.budget);
+        const auto resolved = ResolveBudgets({*ParseBudget(c.budget)}, streams);
+        ASSERT_TRUE(resolved.ok());
+        EXPECT_EQ(resolved->front().missing, c.missing);
+    }
+}
+
 TEST(CheckBudgets, ComparesTheChosenStatisticAndFailsWithoutDetection)
 {
     PairResult pair;
@@ -105,9 +129,9 @@ TEST(CheckBudgets, ComparesTheChosenStatisticAndFailsWithoutDetection)
     pair.stats.p95_ms = 39.0;
     pair.stats.mean_ms = 35.0;
     pair.stats.median_ms = 34.0;
-    const ResolvedBudget on_pair{*ParseBudget("render->hal<=40"), pair.from, pair.to};
-    const ResolvedBudget elsewhere{*ParseBudget("render->dsp<=40"), pair.from, StageTag{13, "dsp"}};
-    const ResolvedBudget nowhere{*ParseBudget("capture->hal<=40"), std::nullopt, std::nullopt};
+    const ResolvedBudget on_pair{*ParseBudget("render->hal<=40"), pair.from, pair.to, {}};
+    const ResolvedBudget elsewhere{*ParseBudget("render->dsp<=40"), pair.from, StageTag{13, "dsp"}, {}};
+    const ResolvedBudget nowhere{*ParseBudget("capture->hal<=40"), std::nullopt, std::nullopt, {}};
     struct Case {
         BudgetStatistic statistic;
         bool met;

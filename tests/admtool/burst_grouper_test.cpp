@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -316,6 +318,134 @@ TEST(BurstGrouperLive, CountsADetectionAfterItsBurstWasHandedOnAndKeepsMemoryBou
     EXPECT_EQ(run.counts.late, 1u);
     EXPECT_LE(run.kept, 9u);
     EXPECT_EQ(run.dropped + run.kept, 40u);
+}
+
+// A stage that is new on every line is never locked for long, and each of
+// its bursts waits for it: still no more bursts, stages and detections are
+// kept than the bounds allow, and every burst is handed on once.
+TEST(BurstGrouperLive, KeepsMemoryBoundedWhenEveryLineIsANewStage)
+{
+    constexpr size_t kKeptBursts = 50;
+    constexpr size_t kKeptStages = 8;
+    BurstGrouper grouper(GroupingOptions{std::nullopt, true, kKeptBursts, SIZE_MAX, kKeptStages});
+    uint64_t handed_on = 0;
+    size_t most_bursts = 0;
+    size_t most_stages = 0;
+    size_t most_members = 0;
+    for (size_t i = 0; i < 2000; ++i) {
+        const double at_ms = 36'000'000.0 + 1000.0 * static_cast<double>(i);
+        grouper.Add(13, "stage" + std::to_string(i), at_ms);
+        for (const auto &completed : grouper.TakeCompleted(at_ms)) {
+            EXPECT_EQ(completed.number, ++handed_on);
+        }
+        const StreamBursts &stream = *grouper.Streams().front();
+        size_t members = 0;
+        for (const auto &burst : stream.bursts) {
+            members += burst.members.size();
+        }
+        most_bursts = std::max(most_bursts, stream.bursts.size());
+        most_stages = std::max(most_stages, stream.stages.size());
+        most_members = std::max(most_members, members);
+    }
+    EXPECT_LE(most_bursts, 2 * kKeptBursts + 1);
+    EXPECT_LE(most_stages, 2 * kKeptStages);
+    EXPECT_LE(most_members, (2 * kKeptBursts + 1) * 2 * kKeptStages);
+    EXPECT_GT(handed_on, 0u);
+    EXPECT_EQ(grouper.Streams().front()->dropped_stages, 2000 - kKeptStages);
+}
+
+// Stages that go quiet make way for new ones; the anchor, which keys the
+// bursts, always stays, and the stages kept are measured as before.
+TEST(BurstGrouperLive, DropsTheStageHeardFromLeastRecentlyForANewOne)
+{
+    auto log = Exact(Periodic(10, 1000), {{"render", 0, {}}, {"mixer", 20, {}}, {"hal", 35, {}}});
+    for (const auto &d : Exact(Periodic(20, 1000), {{"render", 0, {}}, {"mixer", 20, {}}, {"bt", 60, {}}})) {
+        log.push_back({d.handle, d.stage, d.instant_ms + 10'000.0});
+    }
+    BurstGrouper grouper(GroupingOptions{std::nullopt, true, SIZE_MAX, SIZE_MAX, 3});
+    for (const auto &d : log) {
+        grouper.Add(d.handle, d.stage, d.instant_ms);
+        (void)grouper.TakeCompleted(d.instant_ms);
+    }
+    grouper.Finish();
+    const StreamBursts &stream = *grouper.Streams().front();
+    EXPECT_EQ(stream.stages, (std::vector<std::string>{"render", "mixer", "bt"}));
+    EXPECT_EQ(stream.dropped_stages, 1u);
+    ASSERT_EQ(stream.bursts.size(), 30u);
+    EXPECT_DOUBLE_EQ(InstantOf(stream, 5, "mixer") - InstantOf(stream, 5, "render"), 20.0);
+    EXPECT_DOUBLE_EQ(InstantOf(stream, 25, "bt") - InstantOf(stream, 25, "render"), 60.0);
+}
+
+// A stage dropped while a burst it reported waits to be handed on (burst
+// 11 lacks the anchor, so it waits a period): the bursts after it are
+// complete with the stages still kept, at their own last line, not a
+// period later.
+TEST(BurstGrouperLive, HandsOnBurstsAtTheirLastLineAfterAStageWasDropped)
+{
+    std::vector<Detection> log;
+    for (size_t b = 0; b < 20; ++b) {
+        const double at_ms = 36'000'000.0 + 1000.0 * static_cast<double>(b);
+        if (b != 10) {
+            log.push_back({13, "render", at_ms});
+        }
+        if (b <= 10) {
+            log.push_back({13, "effect", at_ms + 5.0});
+        }
+        log.push_back({13, "hal", at_ms + 10.0});
+        if (b >= 10) {
+            log.push_back({13, "bt", at_ms + 15.0});  // new in burst 11: effect, heard from least recently, makes way
+        }
+    }
+    BurstGrouper grouper(GroupingOptions{std::nullopt, true, SIZE_MAX, SIZE_MAX, 3});
+    std::vector<size_t> handed_at;
+    for (size_t i = 0; i < log.size(); ++i) {
+        grouper.Add(log[i].handle, log[i].stage, log[i].instant_ms);
+        for (const auto &completed : grouper.TakeCompleted(log[i].instant_ms)) {
+            EXPECT_EQ(completed.number, handed_at.size() + 1);
+            handed_at.push_back(i);
+        }
+    }
+    ASSERT_GE(handed_at.size(), 19u);
+    for (size_t b = 13; b < 19; ++b) {
+        EXPECT_EQ(log[handed_at[b]].instant_ms, 36'000'000.0 + 1000.0 * static_cast<double>(b) + 15.0)
+            << "burst " << b + 1 << " handed on at " << log[handed_at[b]].stage;
+    }
+}
+
+// Io handles that go quiet make way for new ones; each burst of a dropped
+// stream is still handed on, once, before it goes.
+TEST(BurstGrouperLive, DropsTheStreamHeardFromLeastRecentlyForANewOne)
+{
+    std::vector<Detection> log;
+    for (int32_t handle = 1; handle <= 4; ++handle) {
+        for (const auto &d : Exact(Periodic(5, 1000), {{"render", 0, {}}, {"hal", 35, {}}})) {
+            const double at_ms = d.instant_ms + 5000.0 * (handle - 1);
+            log.push_back({handle, d.stage, at_ms});
+            log.push_back({100, d.stage, at_ms + 2.0});  // heard from all along
+        }
+    }
+    BurstGrouper grouper(GroupingOptions{std::nullopt, true, SIZE_MAX, 2});
+    std::map<int32_t, uint64_t> handed_on;
+    const auto take = [&](std::optional<double> now_ms) {
+        for (const auto &completed : grouper.TakeCompleted(now_ms)) {
+            EXPECT_EQ(completed.number, ++handed_on[completed.stream->handle]);
+        }
+    };
+    for (const auto &d : log) {
+        grouper.Add(d.handle, d.stage, d.instant_ms);
+        take(d.instant_ms);
+    }
+    take(std::numeric_limits<double>::infinity());
+    std::vector<int32_t> kept;
+    for (const auto *stream : grouper.Streams()) {
+        kept.push_back(stream->handle);
+    }
+    EXPECT_EQ(kept, (std::vector<int32_t>{4, 100}));
+    EXPECT_EQ(grouper.DroppedStreams(), 3u);
+    for (int32_t handle = 1; handle <= 4; ++handle) {
+        EXPECT_EQ(handed_on[handle], 5u) << "handle " << handle;
+    }
+    EXPECT_EQ(handed_on[100], 20u);
 }
 
 TEST(BurstGrouper, KeepsEachDetectionOnceWhenEveryLineIsANewStageAndBurst)

@@ -18,7 +18,8 @@ protected:
     void SetUp() override { std::ofstream(path_) << "first\n"; }
     void TearDown() override { std::remove(path_.c_str()); }
 
-    // Everything readable now, and the note, if any, given on the way.
+    // Everything readable now, and the note, if any, given on the way; a
+    // restart (a new file, or the same one from its start) drops what came before.
     std::string ReadAvailable(FollowedInput &input, std::string *note = nullptr)
     {
         std::string text;
@@ -28,6 +29,10 @@ protected:
             const auto event = input.Next(buffer, got, 0);
             if (const std::string said = input.TakeNote(); !said.empty() && note != nullptr) {
                 *note = said;
+            }
+            if (event == FollowedInput::Event::kRestart) {
+                text.clear();
+                continue;
             }
             if (event != FollowedInput::Event::kData && text.size() > 0 && (note == nullptr || !note->empty())) {
                 break;
@@ -60,6 +65,19 @@ TEST_F(FollowedFile, ReadsALogClearedInPlaceAgainFromItsStart)
     EXPECT_NE(note.find("truncated"), std::string::npos) << note;
 }
 
+// Cleared and written past its old length between two reads: its size
+// alone would not show it, the bytes before the place read up to do.
+TEST_F(FollowedFile, ReadsALogClearedAndRefilledPastItsOldLengthAgainFromItsStart)
+{
+    auto input = FollowedInput::Open(path_);
+    ASSERT_TRUE(input.ok());
+    EXPECT_EQ(ReadAvailable(**input), "first\n");
+    std::ofstream(path_, std::ios::trunc) << "a new line, longer than the first\n";
+    std::string note;
+    EXPECT_EQ(ReadAvailable(**input, &note), "a new line, longer than the first\n");
+    EXPECT_NE(note.find("truncated"), std::string::npos) << note;
+}
+
 TEST_F(FollowedFile, ReadsTheNewFileWhenTheLogIsRotated)
 {
     auto input = FollowedInput::Open(path_);
@@ -73,14 +91,29 @@ TEST_F(FollowedFile, ReadsTheNewFileWhenTheLogIsRotated)
     EXPECT_NE(note.find("replaced"), std::string::npos) << note;
 }
 
+// As `tail -F` does: a log that is not there yet is waited for.
+TEST_F(FollowedFile, WaitsForALogThatDoesNotExistYet)
+{
+    std::remove(path_.c_str());
+    auto input = FollowedInput::Open(path_);
+    ASSERT_TRUE(input.ok()) << input.error().message;
+    std::vector<char> buffer(64);
+    size_t got = 0;
+    EXPECT_EQ((*input)->Next(buffer, got, 0), FollowedInput::Event::kIdle);
+    EXPECT_NE((*input)->TakeNote().find("does not exist yet"), std::string::npos);
+    std::ofstream(path_) << "at last\n";
+    std::string note;
+    EXPECT_EQ(ReadAvailable(**input, &note), "at last\n");
+    EXPECT_NE(note.find("appeared"), std::string::npos) << note;
+}
+
 TEST(FollowedInput, RefusesWhatCannotBeReadAsAnInputError)
 {
-    for (const std::string &path : {std::string("/no/such/dir/device.log"), ::testing::TempDir()}) {
-        const auto input = FollowedInput::Open(path);
-        ASSERT_FALSE(input.ok()) << path;
-        EXPECT_EQ(input.error().kind, ErrorKind::kInput);
-        EXPECT_NE(input.error().message.find("cannot read " + path), std::string::npos) << input.error().message;
-    }
+    const std::string path = ::testing::TempDir();
+    const auto input = FollowedInput::Open(path);
+    ASSERT_FALSE(input.ok()) << path;
+    EXPECT_EQ(input.error().kind, ErrorKind::kInput);
+    EXPECT_NE(input.error().message.find("cannot read " + path), std::string::npos) << input.error().message;
 }
 
 } // namespace

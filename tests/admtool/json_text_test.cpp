@@ -1,5 +1,6 @@
-// Text from logs and file names into JSON: valid UTF-8 passes, every other
-// byte is spelled out, and the document is always valid JSON.
+// Text from logs and file names into JSON and onto a terminal: valid UTF-8
+// passes, every other byte is spelled out, a backslash doubled so that no
+// two texts read alike, and the document is always valid JSON.
 #include "output/json_text.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ TEST(JsonSafeText, KeepsUtf8AndSpellsOutEveryOtherByte)
         {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
         {"lone continuation", "\x80", "\\x80"},
         {"nul kept: JSON escapes it", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"backslash doubled", "a\\xff", "a\\\\xff"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,6 +36,36 @@ TEST(JsonSafeText, KeepsUtf8AndSpellsOutEveryOtherByte)
         const Json parsed = Json::parse(document, nullptr, false);
         ASSERT_FALSE(parsed.is_discarded()) << document;
         EXPECT_EQ(parsed["stage"], c.safe);
+    }
+}
+
+TEST(JsonSafeText, NeverGivesTwoTextsTheSameSpelling)
+{
+    EXPECT_NE(JsonSafeText("a\xff"), JsonSafeText("a\\xff"));
+}
+
+TEST(ShownText, SpellsOutWhatATerminalWouldObey)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "handle=13:render", "handle=13:render"},
+        {"utf-8 kept", "caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+        {"screen clear", "a\x1b[2Jb", "a\\x1b[2Jb"},
+        {"clipboard write", "\x1b]52;c;aGk=\x07", "\\x1b]52;c;aGk=\\x07"},
+        {"carriage return and tab", "a\rb\tc", "a\\x0db\\x09c"},
+        {"nul", std::string("a\0b", 3), "a\\x00b"},
+        {"delete", "a\x7f", "a\\x7f"},
+        {"C1 control as UTF-8", "a\xc2\x9b" "31m", "a\\xc2\\x9b" "31m"},
+        {"stray byte", "a\xff", "a\\xff"},
+        {"backslash doubled", "a\\xff", "a\\\\xff"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownText(c.text), c.shown);
     }
 }
 

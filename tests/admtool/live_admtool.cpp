@@ -107,7 +107,7 @@ int LiveAdmtool::Wait(std::chrono::milliseconds timeout)
         const pid_t done = waitpid(pid_, &status, WNOHANG);
         if (done == pid_) {
             pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid_, SIGKILL);

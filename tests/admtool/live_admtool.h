@@ -26,8 +26,8 @@ public:
     // none comes by `deadline` or the output ends.
     std::optional<std::string> ReadLine(std::chrono::steady_clock::time_point deadline);
     void Signal(int signal);
-    // The exit status, waiting up to `timeout`; -1 when it did not exit
-    // (it is then killed).
+    // The exit status (128 + the signal that ended it, as a shell gives),
+    // waiting up to `timeout`; -1 when it did not exit (it is then killed).
     int Wait(std::chrono::milliseconds timeout);
 
 private:

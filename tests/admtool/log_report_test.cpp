@@ -2,9 +2,16 @@
 // report or error out.
 #include "analysis/log_report.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "output/analysis_output.h"
 
 namespace admtool {
 namespace {
@@ -98,6 +105,38 @@ TEST(WhyNoDelay, NamesTheUsualCause)
         ASSERT_TRUE(why.has_value());
         EXPECT_NE(why->find(c.why), std::string::npos) << *why;
         EXPECT_FALSE(Passed(*report, why));
+    }
+}
+
+// The log's lines, a stage each, `apart_ms` apart; written to a file of the test's.
+std::string StagePerLineLog(int lines, int apart_ms)
+{
+    const std::string path = ::testing::TempDir() + "stage_per_line_" + std::to_string(getpid()) + ".log";
+    std::ofstream log(path);
+    for (int i = 0; i < lines; ++i) {
+        const int ms = 36'000'000 + i * apart_ms;
+        log << fmt::format("CheckAudioData: find latency measurement signal in handle=13:stage{}, "
+                           "Time={:02}:{:02}:{:02}.{:03}+0.00\n",
+                           i, ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000);
+    }
+    return path;
+}
+
+// A period unknown says why: too few bursts, or no stage that saw two.
+TEST(AnalysisTable, SaysWhyAStreamsPeriodIsUnknown)
+{
+    const struct {
+        int lines;
+        const char *why;
+    } cases[] = {{1, "handle 13: 1 burst, period unknown (fewer than two bursts)"},
+                 {60, "bursts, period unknown (no stage reported two bursts at least 100 ms apart)"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string path = StagePerLineLog(c.lines, 1000);
+        const auto report = AnalyseLogs({path}, {});
+        std::remove(path.c_str());
+        ASSERT_TRUE(report.ok());
+        EXPECT_NE(AnalysisTable(*report).find(c.why), std::string::npos) << AnalysisTable(*report);
     }
 }
 

@@ -30,15 +30,15 @@ TEST(RunMetricsOfALiveRun, TakesDriftAndBudgetsFromTheReportAndLeavesUnpacedStre
 {
     const LiveMetrics live = TwoStreams();
     AnalysisReport report;
-    report.streams = {StreamSummary{7, 2, 0, {"render", "hal"}, 1000.0, false, false, 2, 2},
-                      StreamSummary{13, 2, 0, {"render", "hal"}, 1000.0, false, true, 2, 0}};
+    report.streams = {StreamSummary{7, 2, 0, 0, {"render", "hal"}, 1000.0, false, false, 2, 2},
+                      StreamSummary{13, 2, 0, 0, {"render", "hal"}, 1000.0, false, true, 2, 0}};
     PairResult reported;
     reported.from = StageTag{13, "render"};
     reported.to = StageTag{13, "hal"};
     reported.trend.drift_ppm = 12.5;
     report.pairs = {reported};
     const Budget budget{StageName{13, "render"}, StageName{13, "hal"}, 40.0};
-    report.budgets = {BudgetResult{ResolvedBudget{budget, reported.from, reported.to}, 35.0, true}};
+    report.budgets = {BudgetResult{ResolvedBudget{budget, reported.from, reported.to, ""}, 35.0, true}};
 
     const RunMetrics run = RunMetricsOf(live, &report, BudgetStatistic::kP95);
     ASSERT_EQ(run.pairs.size(), 1u);  // handle 7 was not paced

@@ -17,7 +17,8 @@ TEST(ParseMetricLabel, TakesANameAsPrometheusDoesAndAnyValue)
     const Case cases[] = {
         {"build=1234", "build", "1234"},
         {"_lab=a=b", "_lab", "a=b"},
-        {"site=caf\xc3\xa9 \"x\"\\", "site", "caf\xc3\xa9 \"x\"\\"},
+        // Kept as JSON keeps text: a backslash doubled, so that it never reads as a byte spelled out.
+        {"site=caf\xc3\xa9 \"x\"\\", "site", "caf\xc3\xa9 \"x\"\\\\"},
         {"stray=\xff", "stray", "\\xff"},
         {"build", nullptr, "expected NAME=VALUE"},
         {"=x", nullptr, "a label name is letters"},

@@ -37,7 +37,7 @@ PairMetrics Pair(const char *to, std::initializer_list<double> delays_ms, uint64
 BudgetResult HalBudget(double limit_ms, bool met)
 {
     const Budget budget{StageName{13, "render"}, StageName{13, "hal"}, limit_ms};
-    return BudgetResult{ResolvedBudget{budget, StageTag{13, "render"}, StageTag{13, "hal"}}, 35.27, met};
+    return BudgetResult{ResolvedBudget{budget, StageTag{13, "render"}, StageTag{13, "hal"}, ""}, 35.27, met};
 }
 
 RunMetrics SampleRun()

@@ -1,6 +1,7 @@
-// Output files written whole or not at all: what stands at the path is
-// replaced only when it is a regular file, and a new file takes the
-// process's umask like any other file it creates.
+// Output files written whole or not at all: a regular file is replaced
+// whole, leaving no temporary file behind, a directory is refused before any
+// work, and a new file takes the process's umask like any other file it
+// creates. (FIFOs, devices and links: picture_file_e2e_test.cpp.)
 #include "output/replaced_file.h"
 
 #include <sys/stat.h>
@@ -28,10 +29,10 @@ protected:
 
     std::string Path(const std::string &name) const { return dir_ + "/" + name; }
 
-    static Status WriteText(const std::string &temporary, const std::string &text)
+    static Status WriteText(int fd, const std::string &text)
     {
-        std::ofstream(temporary) << text;
-        return Done{};
+        return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? Status(Done{})
+                                                                                        : Status(InputError("short"));
     }
 
     // The names in the folder, sorted, as `ls` lists them.
@@ -64,46 +65,26 @@ TEST_F(ReplacedFileTest, ReplacesARegularFileWhole)
 {
     const std::string path = Path("out.prom");
     std::ofstream(path) << "old";
-    ASSERT_TRUE(ReplaceFile(path, [](const std::string &t) { return WriteText(t, "new\n"); }));
+    ASSERT_TRUE(ReplaceFile(path, [](int fd) { return WriteText(fd, "new\n"); }));
     EXPECT_EQ(ContentOf(path), "new\n");
     EXPECT_EQ(Listing(), "out.prom\n");
 }
 
-TEST_F(ReplacedFileTest, RefusesToReplaceWhatIsNotARegularFile)
+TEST_F(ReplacedFileTest, RefusesADirectoryBeforeAnyWork)
 {
-    const std::string target = Path("target");
-    std::ofstream(target) << "kept";
-    struct Case {
-        const char *name;
-        bool (*make)(const std::string &path, const std::string &target);
-    };
-    const Case cases[] = {
-        {"fifo", [](const std::string &path, const std::string &) { return mkfifo(path.c_str(), 0600) == 0; }},
-        {"directory", [](const std::string &path, const std::string &) { return mkdir(path.c_str(), 0700) == 0; }},
-        {"symlink", [](const std::string &path, const std::string &t) { return symlink(t.c_str(), path.c_str()) == 0; }},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = Path(c.name);
-        ASSERT_TRUE(c.make(path, target));
-        struct stat before {};
-        ASSERT_EQ(lstat(path.c_str(), &before), 0);
-        bool wrote = false;
-        const Status replaced = ReplaceFile(path, [&wrote](const std::string &t) {
-            wrote = true;
-            return WriteText(t, "new\n");
-        });
-        ASSERT_FALSE(replaced);
-        EXPECT_NE(replaced.error().message.find(path + " is not a regular file"), std::string::npos)
-            << replaced.error().message;
-        EXPECT_FALSE(wrote);  // refused before any work
-        struct stat after {};
-        ASSERT_EQ(lstat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-    }
-    EXPECT_EQ(ContentOf(target), "kept");
-    EXPECT_EQ(Listing(), "directory\nfifo\nsymlink\ntarget\n");  // no temporary file left
+    const std::string path = Path("directory");
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    bool wrote = false;
+    const Status replaced = ReplaceFile(path, [&wrote](int fd) {
+        wrote = true;
+        return WriteText(fd, "new\n");
+    });
+    ASSERT_FALSE(replaced);
+    EXPECT_FALSE(wrote);
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISDIR(after.st_mode));
+    EXPECT_EQ(Listing(), "directory\n");  // no temporary file left
 }
 
 TEST_F(ReplacedFileTest, NewFileTakesTheUmask)
@@ -116,7 +97,7 @@ TEST_F(ReplacedFileTest, NewFileTakesTheUmask)
         SCOPED_TRACE(c.umask);
         const std::string path = Path("out" + std::to_string(c.umask));
         const mode_t previous = umask(c.umask);
-        const Status replaced = ReplaceFile(path, [](const std::string &t) { return WriteText(t, "x\n"); });
+        const Status replaced = ReplaceFile(path, [](int fd) { return WriteText(fd, "x\n"); });
         umask(previous);
         ASSERT_TRUE(replaced);
         struct stat info {};

@@ -98,14 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"channels", R"({"streams": [{"handle": 1, "channels": 33, "stages": []}]})",
                  "streams[0].channels must be 1 to 32"},
         FileCase{"unknown_key", R"({"streams": [{"handle": 1, "stages": [{"name": "a", "delay": 3}]}]})",
-                 "streams[0].stages[0]: \"delay\": 3 is not a known key"}),
+                 "streams[0].stages[0]: \"delay\": 3 is not a known key"},
+        // --stream refuses what does not fit a 32-bit io handle; so does the file, rather than wrap it to 13.
+        FileCase{"handle_past_32_bits", R"({"streams": [{"handle": 4294967309, "stages": []}]})",
+                 "streams[0].handle 4294967309 is not an io handle (-2147483648 to 2147483647)"},
+        FileCase{"handle_below_32_bits", R"({"streams": [{"handle": -2147483649, "stages": []}]})",
+                 "streams[0].handle -2147483649 is not an io handle"},
+        // The library takes a stage's name as a C string: a NUL would cut it short.
+        FileCase{"nul_in_stage", R"({"streams": [{"handle": 1, "stages": [{"name": "a\u0000b", "delay_ms": 0}]}]})",
+                 "streams[0].stages[0]: the name holds a NUL byte"}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
-TEST(StreamFile, AFileThatCannotBeOpenedIsAnInputError)
+TEST(StreamFile, AFileThatCannotBeReadIsAnInputError)
 {
-    const auto streams = ReadStreamFile("/no/such/chain.json");
-    ASSERT_FALSE(streams.ok());
-    EXPECT_EQ(streams.error().kind, ErrorKind::kInput);
+    for (const std::string &path : {std::string("/no/such/chain.json"), ::testing::TempDir()}) {
+        SCOPED_TRACE(path);
+        const auto streams = ReadStreamFile(path);
+        ASSERT_FALSE(streams.ok());
+        EXPECT_EQ(streams.error().kind, ErrorKind::kInput);
+        EXPECT_NE(streams.error().message.find("cannot read " + path), std::string::npos) << streams.error().message;
+    }
 }
 
 struct CheckCase {

@@ -18,5 +18,18 @@ TEST(AdmtoolVersion, NamesTheProjectVersionAndTheLibrarysBuildId)
     EXPECT_TRUE(std::regex_match(run.out, expected)) << run.out;
 }
 
+// Text that cannot be written is a failure, help and version text too.
+TEST(AdmtoolHelp, IntoAFullDeviceFails)
+{
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"--help-all"},
+                                                 std::vector<std::string>{"--version"},
+                                                 std::vector<std::string>{"analyze", "--help"}}) {
+        SCOPED_TRACE(args.back());
+        const ToolRun run = RunAdmtool(args, "", "/dev/full");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_NE(run.err.find("cannot write to standard output"), std::string::npos) << run.err;
+    }
+}
+
 } // namespace
 } // namespace admtool_test

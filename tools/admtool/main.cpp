@@ -2,6 +2,7 @@
 // analyze logs into stage-to-stage delays.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -79,10 +80,16 @@ int Run(int argc, char **argv)
         RefuseUnknownSubcommand(app, argc, argv);
         app.parse(argc, argv);
     } catch (const CLI::ParseError &error) {
-        // Its success is --help or --version, which it prints itself;
-        // every other ending of a parse is bad usage.
+        // Its success is --help or --version, which it prints itself (a
+        // full disk fails it as it fails any output); every other ending
+        // of a parse is bad usage.
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            return app.exit(error);
+            const int status = app.exit(error);
+            std::cout.flush();
+            if (!std::cout.good() || std::fflush(stdout) != 0) {
+                return Report(command, InputError("cannot write to standard output"));
+            }
+            return status;
         }
         return Report(command, UsageError(error.what()));
     }

@@ -31,6 +31,7 @@ add_library(admtool_analysis STATIC
   ${admtool_dir}/output/child_process.cpp
   ${admtool_dir}/output/declared_columns.cpp
   ${admtool_dir}/output/delay_plot.cpp
+  ${admtool_dir}/output/input_as_output.cpp
   ${admtool_dir}/output/json_text.cpp
   ${admtool_dir}/output/listen_address.cpp
   ${admtool_dir}/output/live_output.cpp
@@ -41,7 +42,9 @@ add_library(admtool_analysis STATIC
   ${admtool_dir}/output/pair_columns.cpp
   ${admtool_dir}/output/replaced_file.cpp
   ${admtool_dir}/output/stage_diagram.cpp
+  ${admtool_dir}/output/termination_watch.cpp
   ${admtool_dir}/output/text_table.cpp
+  ${admtool_dir}/output/write_all.cpp
 )
 target_include_directories(admtool_analysis PUBLIC ${admtool_dir})
 target_link_libraries(admtool_analysis PUBLIC VemoADM_headers fmt::fmt nlohmann_json::nlohmann_json)

@@ -18,6 +18,7 @@ struct StreamSummary {
     int32_t handle = 0;
     size_t bursts = 0;                // kept
     uint64_t dropped_bursts = 0;      // earlier ones beyond the cap of a live run
+    uint64_t dropped_stages = 0;      // live: stages beyond the cap, heard from least recently
     std::vector<std::string> stages;  // in order of first appearance
     std::optional<double> period_ms;  // nullopt: fewer than two bursts
     bool period_given = false;        // from --period rather than inferred
@@ -30,6 +31,7 @@ struct AnalysisReport {
     InputCounts input;
     GroupingCounts grouping;
     std::vector<StreamSummary> streams;
+    uint64_t dropped_streams = 0;  // live: streams beyond the cap, heard from least recently
     size_t bursts = 0;  // over all streams
     std::vector<PairResult> pairs;  // see AnalysePairs; paced streams only
     BudgetStatistic budget_statistic = BudgetStatistic::kMax;

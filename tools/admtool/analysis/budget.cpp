@@ -101,15 +101,38 @@ const NameTable<BudgetStatistic> &BudgetStatisticNames()
     return kNames;
 }
 
+namespace {
+
+// Which of a budget's tagged stages the input lacks, in words; empty when it has both.
+std::string Missing(const StageTag &from, const StageTag &to, const std::vector<const StreamBursts *> &streams)
+{
+    const StreamBursts *stream = FindStream(streams, from.handle);
+    if (stream == nullptr) {
+        return fmt::format("no io handle {} in the input", from.handle);
+    }
+    std::vector<std::string> lacking;
+    for (const StageTag *tag : {&from, &to}) {
+        if (!stream->FindStage(tag->stage)) {
+            lacking.push_back(tag->Text());
+        }
+    }
+    return lacking.empty()       ? std::string()
+           : lacking.size() == 1 ? fmt::format("no stage {} in the input", lacking.front())
+                                 : fmt::format("no stages {} and {} in the input", lacking[0], lacking[1]);
+}
+
+} // namespace
+
 Result<std::vector<ResolvedBudget>> ResolveBudgets(const std::vector<Budget> &budgets,
                                                    const std::vector<const StreamBursts *> &streams)
 {
     std::vector<ResolvedBudget> resolved;
     for (const auto &budget : budgets) {
-        ResolvedBudget r{budget, std::nullopt, std::nullopt};
+        ResolvedBudget r{budget, std::nullopt, std::nullopt, {}};
         if (budget.from.handle) {
             r.from = StageTag{*budget.from.handle, budget.from.stage};
             r.to = StageTag{*budget.to.handle, budget.to.stage};
+            r.missing = Missing(*r.from, *r.to, streams);
             resolved.push_back(std::move(r));
             continue;
         }
@@ -132,6 +155,8 @@ Result<std::vector<ResolvedBudget>> ResolveBudgets(const std::vector<Budget> &bu
         if (candidates.size() == 1) {
             r.from = StageTag{candidates.front(), budget.from.stage};
             r.to = StageTag{candidates.front(), budget.to.stage};
+        } else {
+            r.missing = fmt::format("no io handle has both {} and {}", budget.from.stage, budget.to.stage);
         }
         resolved.push_back(std::move(r));
     }

@@ -39,6 +39,7 @@ struct ResolvedBudget {
     Budget budget;
     std::optional<StageTag> from;  // nullopt: no stream has both stages
     std::optional<StageTag> to;
+    std::string missing;  // what the input lacks to measure it, in words; empty when it has both stages
 };
 
 struct BudgetResult {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace admtool {
@@ -54,6 +55,7 @@ struct StreamBursts {
     // and those of them shorter than the library's report delay.
     uint64_t intervals = 0;
     uint64_t short_intervals = 0;
+    uint64_t dropped_stages = 0;      // live: made way for newer ones, with their detections
 
     // The 1-based number of bursts[index] within the stream.
     uint64_t Number(size_t index) const { return dropped_bursts + index + 1; }
@@ -67,6 +69,10 @@ struct StreamBursts {
     bool Paced() const { return short_intervals * 2 <= intervals; }
 };
 
+// The stream of `handle` among `streams` sorted by io handle, as
+// BurstGrouper::Streams gives them; nullptr when there is none.
+const StreamBursts *FindStream(const std::vector<const StreamBursts *> &streams, int32_t handle);
+
 struct GroupingCounts {
     uint64_t duplicates = 0;  // the same detection again (a log collected twice)
     uint64_t extra = 0;       // a second, different detection of one stage within one burst; one is kept
@@ -79,8 +85,14 @@ struct GroupingOptions {
     // as they complete (TakeCompleted); read after the fact, detections
     // wait until the period is known and each stage's lag is learnt.
     bool live = false;
-    // Per stream; the earliest bursts beyond it are dropped once handed on.
+    // Per stream; the earliest bursts beyond it are dropped once handed on,
+    // and a burst waits to be complete until this many newer ones have come.
     size_t max_kept_bursts = std::numeric_limits<size_t>::max();
+    // Beyond these, the stream or stage heard from least recently is
+    // dropped (live only: its bursts are handed on first). A stream's
+    // anchor stage, which keys its bursts, always stays.
+    size_t max_kept_streams = std::numeric_limits<size_t>::max();
+    size_t max_kept_stages = std::numeric_limits<size_t>::max();
 };
 
 // A burst handed on by TakeCompleted, valid until the next call that adds.
@@ -112,6 +124,9 @@ public:
 
     std::vector<const StreamBursts *> Streams() const;  // by io handle; valid while the grouper lives
     GroupingCounts Counts() const;
+    // Streams dropped for newer ones, and the handles dropped since the last call.
+    uint64_t DroppedStreams() const { return dropped_streams_; }
+    std::vector<int32_t> TakeDroppedHandles() { return std::exchange(dropped_handles_, {}); }
     // The period of each stream: the hint, or the median interval between
     // detections of one stage; nullopt when no stage reported two bursts.
     std::optional<double> PeriodMs(int32_t handle) const;
@@ -119,10 +134,23 @@ public:
     std::optional<double> LatestMs() const { return latest_ms_; }
 
 private:
+    struct KeptStream {
+        std::unique_ptr<StreamGrouper> grouper;
+        uint64_t last_line = 0;  // when it was last heard from, in Add calls
+    };
+
+    void DropLeastRecentStream();
+
     GroupingOptions options_;
-    std::map<int32_t, std::unique_ptr<StreamGrouper>> streams_;
-    StreamGrouper *last_ = nullptr;  // most lines come from few streams
+    std::map<int32_t, KeptStream> streams_;
+    KeptStream *last_ = nullptr;  // most lines come from few streams
+    uint64_t lines_ = 0;
     std::optional<double> latest_ms_;
+    std::vector<std::unique_ptr<StreamGrouper>> dropping_;  // dropped; their last bursts still to hand on
+    std::vector<std::unique_ptr<StreamGrouper>> dropped_;   // handed on; freed at the next Add
+    uint64_t dropped_streams_ = 0;
+    GroupingCounts dropped_counts_;  // of the streams dropped, which the counts still include
+    std::vector<int32_t> dropped_handles_;
 };
 
 } // namespace admtool

@@ -8,6 +8,14 @@ LiveDelays::LiveDelays(const std::vector<StageTag> &references)
 {
     for (const auto &reference : references) {
         references_[reference.handle] = reference.stage;
+        asked_.insert(reference.handle);
+    }
+}
+
+void LiveDelays::Forget(int32_t handle)
+{
+    if (asked_.count(handle) == 0) {
+        references_.erase(handle);
     }
 }
 
@@ -18,7 +26,8 @@ std::vector<LiveDelay> LiveDelays::Of(const CompletedBurst &completed)
     std::sort(members.begin(), members.end(),
               [](const StageInstant &a, const StageInstant &b) { return a.instant_ms < b.instant_ms; });
     std::vector<LiveDelay> delays;
-    if (members.size() < 2 && references_.count(stream.handle) == 0) {
+    // A burst only a dropped stage saw has no members left.
+    if (members.empty() || (members.size() < 2 && references_.count(stream.handle) == 0)) {
         return delays;
     }
     const std::string &reference = references_.emplace(stream.handle, stream.stages[members.front().stage]).first->second;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,12 @@ public:
     std::vector<LiveDelay> Of(const CompletedBurst &completed);
     // The reference of each stream so far, for the summary.
     std::vector<StageTag> References() const;
+    // A stream that was dropped: the reference it learnt goes too (one asked for stays).
+    void Forget(int32_t handle);
 
 private:
     std::map<int32_t, std::string> references_;  // by io handle
+    std::set<int32_t> asked_;                    // the handles whose reference was asked for
 };
 
 } // namespace admtool

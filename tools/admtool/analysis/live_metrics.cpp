@@ -1,5 +1,7 @@
 #include "analysis/live_metrics.h"
 
+#include <iterator>
+
 namespace admtool {
 
 void LiveMetrics::Add(const CompletedBurst &completed, const std::vector<LiveDelay> &delays)
@@ -24,6 +26,14 @@ std::vector<PairMetrics> LiveMetrics::Pairs() const
         out.back().missing = bursts_.at(pair.from.handle) - pair.delays.Count();
     }
     return out;
+}
+
+void LiveMetrics::Forget(int32_t handle)
+{
+    bursts_.erase(handle);
+    for (auto at = pairs_.begin(); at != pairs_.end();) {
+        at = std::get<0>(at->first) == handle ? pairs_.erase(at) : std::next(at);
+    }
 }
 
 } // namespace admtool

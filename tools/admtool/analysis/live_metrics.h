@@ -26,6 +26,9 @@ public:
     // the pair's first delay included. No drift: that needs the report.
     std::vector<PairMetrics> Pairs() const;
 
+    // Drops a stream the live run no longer keeps.
+    void Forget(int32_t handle);
+
 private:
     std::map<int32_t, uint64_t> bursts_;  // handed on, by io handle
     std::map<std::tuple<int32_t, std::string, std::string>, PairMetrics> pairs_;

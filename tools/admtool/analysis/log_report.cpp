@@ -9,8 +9,9 @@
 #include <fmt/format.h>
 
 #include "log/detection_format.h"
-#include "vemoadm/vemo_adm.h"
+#include "output/json_text.h"
 #include "output/number_text.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace admtool {
 namespace {
@@ -19,13 +20,17 @@ namespace {
 constexpr size_t kListedStreams = 20;
 constexpr size_t kListedStages = 10;
 
+// Names from the log, shown as the terminal should print them.
 std::string Listed(const std::vector<std::string> &names, size_t most)
 {
-    if (names.size() <= most) {
-        return fmt::format("{}", fmt::join(names, ", "));
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < names.size() && i < most; ++i) {
+        shown.push_back(ShownText(names[i]));
     }
-    return fmt::format("{}, and {} more", fmt::join(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(most), ", "),
-                       names.size() - most);
+    if (names.size() <= most) {
+        return fmt::format("{}", fmt::join(shown, ", "));
+    }
+    return fmt::format("{}, and {} more", fmt::join(shown, ", "), names.size() - most);
 }
 
 // The stages a PipeWire tap read, and the latency its graph declares
@@ -75,9 +80,11 @@ Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisReque
     report.grouping = analysis.Grouper().Counts();
     const auto streams = analysis.Grouper().Streams();
     std::vector<const StreamBursts *> paced;
+    report.dropped_streams = analysis.Grouper().DroppedStreams();
     for (const auto *stream : streams) {
         report.streams.push_back(StreamSummary{stream->handle, stream->bursts.size(), stream->dropped_bursts,
-                                               stream->stages, analysis.Grouper().PeriodMs(stream->handle),
+                                               stream->dropped_stages, stream->stages,
+                                               analysis.Grouper().PeriodMs(stream->handle),
                                                request.period_ms.has_value(), stream->Paced(), stream->intervals,
                                                stream->short_intervals});
         report.bursts += stream->bursts.size();
@@ -86,10 +93,8 @@ Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisReque
         }
     }
     for (const auto &reference : request.references) {
-        const auto seen = std::find_if(streams.begin(), streams.end(), [&](const StreamBursts *stream) {
-            return stream->handle == reference.handle && stream->FindStage(reference.stage);
-        });
-        if (seen == streams.end()) {
+        const StreamBursts *stream = FindStream(streams, reference.handle);
+        if (stream == nullptr || !stream->FindStage(reference.stage)) {
             return InputError("--ref " + reference.Text() + ": no detection of that stage in the input");
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 
 #include "analysis/order_statistics.h"
@@ -98,30 +99,21 @@ PairResult MeasureMerged(const StreamBursts &stream, uint32_t from, uint32_t to,
     return pair;
 }
 
-const StreamBursts *FindStream(const std::vector<const StreamBursts *> &streams, int32_t handle)
-{
-    for (const auto *stream : streams) {
-        if (stream->handle == handle) {
-            return stream;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 std::vector<PairResult> AnalysePairs(const std::vector<const StreamBursts *> &streams, const PairRequest &request)
 {
+    std::map<int32_t, const std::string *> wanted;  // a live run gives one per stream
+    for (const auto &reference : request.references) {
+        wanted[reference.handle] = &reference.stage;
+    }
     std::vector<PairResult> pairs;
     for (const auto *stream : streams) {
         const auto by_stage = DetectionsByStage(*stream);
         const std::vector<uint32_t> order = EarliestFirst(*stream, by_stage);
         uint32_t reference = order.front();
-        for (const auto &wanted : request.references) {
-            const auto wanted_index = wanted.handle == stream->handle ? stream->FindStage(wanted.stage) : std::nullopt;
-            if (wanted_index) {
-                reference = *wanted_index;
-            }
+        if (const auto asked = wanted.find(stream->handle); asked != wanted.end()) {
+            reference = stream->FindStage(*asked->second).value_or(reference);
         }
         std::vector<double> reference_at(stream->bursts.size(), std::numeric_limits<double>::quiet_NaN());
         for (const auto &d : by_stage[reference]) {

@@ -36,7 +36,10 @@ double LatestOf(const Burst &burst)
 } // namespace
 
 StreamGrouper::StreamGrouper(int32_t handle, const GroupingOptions &options)
-    : live_(options.live), max_kept_bursts_(options.max_kept_bursts), period_ms_(options.period_hint_ms),
+    : live_(options.live),
+      max_kept_bursts_(options.max_kept_bursts),
+      max_kept_stages_(std::max<size_t>(options.max_kept_stages, 1)),
+      period_ms_(options.period_hint_ms),
       period_refined_(options.period_hint_ms.has_value())
 {
     result_.handle = handle;
@@ -47,6 +50,12 @@ uint32_t StreamGrouper::StageIndex(std::string_view stage)
     const auto it = stage_index_.find(stage);
     if (it != stage_index_.end()) {
         return it->second;
+    }
+    if (live_ && result_.stages.size() - dropped_slots_ >= max_kept_stages_) {
+        DropLeastRecentStage();
+        if (dropped_slots_ >= max_kept_stages_) {
+            Compact();
+        }
     }
     const auto index = static_cast<uint32_t>(result_.stages.size());
     result_.stages.emplace_back(stage);
@@ -120,6 +129,9 @@ void StreamGrouper::Place(uint32_t stage, double instant_ms)
 {
     latest_ms_ = std::max(latest_ms_, instant_ms);
     StageTrack &track = tracks_[stage];
+    if (track.dropped) {
+        return;  // held back before it made way
+    }
     if (track.locked) {
         Join(stage, instant_ms - track.delay_ms, instant_ms);
     } else {
@@ -147,7 +159,7 @@ void StreamGrouper::LockReadyStages(double now_ms)
         const uint32_t stage = lock_queue_.top().stage;
         lock_queue_.pop();
         const StageTrack &track = tracks_[stage];
-        if (track.locked) {
+        if (track.locked || track.dropped) {
             continue;
         }
         if (ReadyAtMs(track) <= now_ms) {
@@ -289,6 +301,72 @@ void StreamGrouper::Finish()
             Lock(s);
         }
     }
+    if (dropped_slots_ > 0) {
+        Compact();
+    }
+}
+
+void StreamGrouper::DropLeastRecentStage()
+{
+    std::optional<uint32_t> oldest;
+    for (uint32_t s = 1; s < tracks_.size(); ++s) {
+        const StageTrack &track = tracks_[s];
+        if (!track.dropped && (!oldest || track.last_ms < tracks_[*oldest].last_ms)) {
+            oldest = s;
+        }
+    }
+    if (!oldest) {
+        return;  // the anchor alone
+    }
+    StageTrack &track = tracks_[*oldest];
+    track.dropped = true;
+    unlocked_detections_ -= track.locked ? 0 : track.pending.size();
+    track.pending.clear();
+    stages_handed_on_ -= track.in_handed_on ? 1 : 0;
+    track.in_handed_on = false;
+    stage_index_.erase(result_.stages[*oldest]);
+    ++dropped_slots_;
+    ++result_.dropped_stages;
+}
+
+void StreamGrouper::Compact()
+{
+    constexpr uint32_t kGone = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> renumbered(tracks_.size(), kGone);
+    std::vector<std::string> stages;
+    std::vector<StageTrack> tracks;
+    stage_index_.clear();
+    for (uint32_t s = 0; s < tracks_.size(); ++s) {
+        if (!tracks_[s].dropped) {
+            renumbered[s] = static_cast<uint32_t>(stages.size());
+            stages.push_back(std::move(result_.stages[s]));
+            tracks.push_back(std::move(tracks_[s]));
+            stage_index_.emplace(stages.back(), renumbered[s]);
+        }
+    }
+    result_.stages = std::move(stages);
+    tracks_ = std::move(tracks);
+    const auto gone = [&](const StageInstant &member) { return renumbered[member.stage] == kGone; };
+    for (auto &burst : result_.bursts) {
+        burst.members.erase(std::remove_if(burst.members.begin(), burst.members.end(), gone), burst.members.end());
+        for (auto &member : burst.members) {
+            member.stage = renumbered[member.stage];
+        }
+    }
+    std::vector<std::pair<uint32_t, double>> held;
+    for (const auto &[stage, instant_ms] : held_back_) {
+        if (renumbered[stage] != kGone) {
+            held.emplace_back(renumbered[stage], instant_ms);
+        }
+    }
+    held_back_ = std::move(held);
+    lock_queue_ = {};
+    for (uint32_t s = 0; s < tracks_.size(); ++s) {
+        if (!tracks_[s].locked && !tracks_[s].pending.empty()) {
+            lock_queue_.push(LockCheck{ReadyAtMs(tracks_[s]), s});
+        }
+    }
+    dropped_slots_ = 0;
 }
 
 bool StreamGrouper::Complete(const Burst &burst, double now_ms) const
@@ -314,22 +392,25 @@ void StreamGrouper::TakeCompleted(std::optional<double> now_ms, std::vector<Comp
         PlaceHeldBack();
     }
     LockReadyStages(now);
-    // An unlocked stage's detections may still belong to any burst not yet handed on.
-    if (!PeriodKnown() || unlocked_detections_ > 0) {
-        return;
-    }
     auto &bursts = result_.bursts;
     while (bursts.size() > max_kept_bursts_ && handed_on_ > 0) {
         bursts.pop_front();
         ++result_.dropped_bursts;
         --handed_on_;
     }
-    for (; handed_on_ < bursts.size() && Complete(bursts[handed_on_], now); ++handed_on_) {
+    // An unlocked stage's detections may still belong to any burst not yet
+    // handed on; but a burst waits no longer than max_kept_bursts newer ones.
+    const bool may_complete = PeriodKnown() && unlocked_detections_ == 0;
+    const auto due = [&](const Burst &burst) {
+        return (may_complete && Complete(burst, now)) || bursts.size() - handed_on_ > max_kept_bursts_;
+    };
+    for (; handed_on_ < bursts.size() && due(bursts[handed_on_]); ++handed_on_) {
         const Burst &burst = bursts[handed_on_];
         for (const auto &member : burst.members) {
             StageTrack &track = tracks_[member.stage];
-            stages_handed_on_ += track.in_handed_on ? 0 : 1;
-            track.in_handed_on = true;
+            // A dropped stage's detection, left until the next compaction, is no stage a burst waits for.
+            stages_handed_on_ += track.in_handed_on || track.dropped ? 0 : 1;
+            track.in_handed_on = !track.dropped;
         }
         out.push_back(CompletedBurst{&result_, &burst, result_.Number(handed_on_)});
     }

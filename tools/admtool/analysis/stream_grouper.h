@@ -30,6 +30,11 @@ namespace admtool {
 // Read after the fact, a stage locks on kLockDetections detections; live,
 // on those of one period, so that its bursts are handed on within about a
 // period of their last detection.
+//
+// Live, beyond max_kept_stages the stage heard from least recently but the
+// anchor makes way for a new one: it is no longer tracked at once, and its
+// detections leave the kept bursts when as many have gone (or at Finish),
+// in one pass that numbers the stages afresh.
 class StreamGrouper {
 public:
     static constexpr size_t kLockDetections = 8;
@@ -60,6 +65,7 @@ private:
         std::optional<double> last_ms;  // the latest detection, for the period's intervals
         size_t detections = 0;
         bool in_handed_on = false;  // live: reported one of the bursts handed on
+        bool dropped = false;       // made way for a newer stage; its slot goes at the next compaction
 
         void Follow(double matched_delay_ms);
     };
@@ -85,9 +91,14 @@ private:
     size_t Nearest(double anchor_ms, double window_ms) const;
     bool Complete(const Burst &burst, double now_ms) const;
     double Period() const;
+    void DropLeastRecentStage();
+    // Removes the dropped stages' slots and detections, numbering the others afresh.
+    void Compact();
 
     bool live_;
     size_t max_kept_bursts_;
+    size_t max_kept_stages_;
+    size_t dropped_slots_ = 0;  // stages dropped since the last compaction
     StreamBursts result_;
     GroupingCounts counts_;
     std::optional<double> period_ms_;

@@ -43,7 +43,7 @@ enum class ReadAs { kShort, kInt, kFloat };
 class SndfileReader final : public SoundFileReader {
 public:
     SndfileReader(std::unique_ptr<WavView> view, SNDFILE *file, const RawLayout &layout, std::string file_format,
-                  ReadAs read_as, std::optional<int64_t> declared_frames)
+                  ReadAs read_as, std::optional<uint64_t> declared_frames)
         : SoundFileReader(layout, std::move(file_format), declared_frames),
           view_(std::move(view)),
           file_(file, &sf_close),
@@ -98,9 +98,9 @@ private:
 };
 
 // FLAC's stream info as libsndfile reports it; an unknown length reads as the largest count.
-std::optional<int64_t> FlacFrames(const SF_INFO &info)
+std::optional<uint64_t> FlacFrames(const SF_INFO &info)
 {
-    return info.frames > 0 && info.frames < SF_COUNT_MAX / 2 ? std::optional<int64_t>(info.frames) : std::nullopt;
+    return info.frames > 0 && info.frames < SF_COUNT_MAX / 2 ? std::optional<uint64_t>(info.frames) : std::nullopt;
 }
 
 // libsndfile opens whatever it recognises; only what the name says is let through to it.
@@ -191,12 +191,7 @@ Result<std::unique_ptr<SoundFileReader>> SoundFileReader::Open(const std::string
     FileSamples samples = SamplesOf(info.format & SF_FORMAT_SUBMASK);
     const RawLayout layout{vemo_signal::FindSampleFormat(HostFormatName(samples.read_as)), info.samplerate,
                            info.channels};
-    std::optional<int64_t> declared;
-    if (!view) {
-        declared = FlacFrames(info);
-    } else if (const auto frames = admtool::DeclaredFrames(view->Layout())) {
-        declared = static_cast<int64_t>(*frames);
-    }
+    const std::optional<uint64_t> declared = view ? admtool::DeclaredFrames(view->Layout()) : FlacFrames(info);
     return std::unique_ptr<SoundFileReader>(std::make_unique<SndfileReader>(
         std::move(view), file, layout, std::move(samples.name), samples.read_as, declared));
 }

@@ -35,10 +35,10 @@ public:
     // Up to `frames` frames, interleaved, in Format(); returns the frames read (0 at the end).
     virtual size_t Read(std::vector<uint8_t> &bytes, size_t frames) = 0;
 
-    // The frames the file's header says it holds; nullopt for raw files and
-    // headers that leave the length open. More than Read() delivers: the
-    // file is cut short.
-    std::optional<int64_t> DeclaredFrames() const { return declared_frames_; }
+    // The frames the file's header says it holds, which may be any 64-bit
+    // count; nullopt for raw files and headers that leave the length open.
+    // More than Read() delivers: the file is cut short.
+    std::optional<uint64_t> DeclaredFrames() const { return declared_frames_; }
 
     // Why Read() stopped short of the end, or empty when it reached it.
     const std::string &ReadError() const { return read_error_; }
@@ -51,13 +51,13 @@ public:
     int Channels() const { return layout_.channels; }
 
 protected:
-    SoundFileReader(const RawLayout &layout, std::string file_format, std::optional<int64_t> declared_frames)
+    SoundFileReader(const RawLayout &layout, std::string file_format, std::optional<uint64_t> declared_frames)
         : layout_(layout), file_format_(std::move(file_format)), declared_frames_(declared_frames)
     {
     }
     RawLayout layout_;
     std::string file_format_;
-    std::optional<int64_t> declared_frames_;
+    std::optional<uint64_t> declared_frames_;
     std::string read_error_;
 };
 

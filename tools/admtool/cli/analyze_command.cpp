@@ -13,7 +13,9 @@
 #include "cli/print_results.h"
 #include "output/analysis_output.h"
 #include "output/delay_plot.h"
+#include "output/input_as_output.h"
 #include "output/json_schema.h"
+#include "output/json_text.h"
 #include "output/number_text.h"
 #include "output/openmetrics_file.h"
 #include "output/stage_diagram.h"
@@ -41,7 +43,7 @@ void PrintNotes(const AnalysisReport &report)
 {
     if (report.input.unparsed > 0) {
         fmt::print(stderr, "analyze: {} mentioning a detection did not parse; the first: {}\n",
-                   CountText(report.input.unparsed, "line"), report.input.first_unparsed);
+                   CountText(report.input.unparsed, "line"), ShownText(report.input.first_unparsed));
     }
     if (report.input.cut > 0) {
         fmt::print(stderr, "analyze: {} longer than {} bytes searched in their last {} bytes only\n",
@@ -51,10 +53,19 @@ void PrintNotes(const AnalysisReport &report)
         fmt::print(stderr, "analyze: {} came after their burst was printed and are not counted\n",
                    CountText(report.grouping.late, "detection"));
     }
+    if (report.dropped_streams > 0) {
+        fmt::print(stderr, "analyze: the report covers the {} io handles heard from last; {} others were dropped\n",
+                   report.streams.size(), report.dropped_streams);
+    }
     for (const auto &stream : report.streams) {
         if (stream.dropped_bursts > 0) {
             fmt::print(stderr, "analyze: handle {}: the report covers its last {} bursts; {} earlier ones were dropped\n",
                        stream.handle, stream.bursts, stream.dropped_bursts);
+        }
+        if (stream.dropped_stages > 0) {
+            fmt::print(stderr, "analyze: handle {}: the report covers the {} stages heard from last; {} others were "
+                               "dropped\n",
+                       stream.handle, stream.stages.size(), stream.dropped_stages);
         }
     }
 }
@@ -72,8 +83,9 @@ CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options)
     app->add_option("logs", options.inputs, "Log files read in order as one log; '-' or none: standard input")
         ->type_name("LOG...");
     app->add_flag("--follow", options.follow,
-                  "Read one log as it is written (a file that grows, or standard input) and print each burst's "
-                  "delays once the burst is complete; the report follows at the end of the input, SIGINT or SIGTERM");
+                  "Read one log as it is written (a file that grows, waited for if it does not exist yet, or "
+                  "standard input) and print each burst's delays once the burst is complete; the report follows at "
+                  "the end of the input, SIGINT, SIGTERM or SIGHUP");
     app->add_option_function<double>(
            "--period", [&options](double period_ms) { options.request.period_ms = period_ms; },
            "Burst period in ms (default: inferred, the median interval between a stage's detections)")
@@ -214,12 +226,21 @@ Result<Outcome> FinishAnalysis(const AnalysisReport &report, const AnalyzeOption
         if (Status drawn = WriteStageDiagram(report, *options.diagram_path); !drawn) {
             return InputError("--diagram: " + drawn.error().message);
         }
+        if (const std::string left_out = DiagramLeftOut(report); !left_out.empty()) {
+            fmt::print(stderr, "analyze: --diagram: {}; the report has them all\n", left_out);
+        }
     }
     return Passed(report, why) ? Outcome::kPassed : Outcome::kFailed;
 }
 
 Result<Outcome> RunAnalyze(const AnalyzeOptions &options)
 {
+    for (const auto &[option, path] :
+         {std::pair{"--plot", options.plot_path}, std::pair{"--diagram", options.diagram_path}}) {
+        if (Status kept = path ? RefuseInputAsOutput(option, *path, options.inputs) : Status(Done{}); !kept) {
+            return kept.error();
+        }
+    }
     if (options.follow) {
         return FollowLog(options);
     }

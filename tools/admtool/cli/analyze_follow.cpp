@@ -1,9 +1,7 @@
 #include "cli/analyze_follow.h"
 
-#include <signal.h>
 #include <time.h>
 
-#include <csignal>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -18,45 +16,15 @@
 #include "output/live_output.h"
 #include "output/metric_families.h"
 #include "output/metrics_endpoint.h"
+#include "output/termination_watch.h"
 
 namespace admtool {
 namespace {
 
 // How long one wait for input lasts: a burst is printed at most this much
-// later than its completion, and a signal is seen within it.
+// later than its completion.
 constexpr int kWaitMs = 100;
 constexpr size_t kReadBytes = size_t{64} * 1024;
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnStop(int /*signal*/) { g_stop = 1; }
-
-// SIGINT and SIGTERM end the run with its report. A second one ends it at
-// once, as it would any program. No SA_RESTART, so a wait returns early.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        g_stop = 0;
-        struct sigaction stop {};
-        stop.sa_handler = OnStop;
-        stop.sa_flags = SA_RESETHAND;
-        sigemptyset(&stop.sa_mask);
-        sigaction(SIGINT, &stop, &previous_int_);
-        sigaction(SIGTERM, &stop, &previous_term_);
-    }
-    ~StopSignals()
-    {
-        sigaction(SIGINT, &previous_int_, nullptr);
-        sigaction(SIGTERM, &previous_term_, nullptr);
-    }
-    StopSignals(const StopSignals &) = delete;
-    StopSignals &operator=(const StopSignals &) = delete;
-
-private:
-    struct sigaction previous_int_ {};
-    struct sigaction previous_term_ {};
-};
 
 double MonotonicMs()
 {
@@ -110,17 +78,40 @@ private:
     bool header_printed_ = false;
 };
 
+// The report's references: those of the streams and stages still kept. One
+// asked for of a stream that was dropped is left out, as the report no longer
+// holds the stream; one of a stream never seen stays, to be refused.
+std::vector<StageTag> KeptReferences(const std::vector<StageTag> &references, const BurstGrouper &grouper)
+{
+    const auto streams = grouper.Streams();
+    bool any_dropped = grouper.DroppedStreams() > 0;
+    for (const auto *stream : streams) {
+        any_dropped = any_dropped || stream->dropped_stages > 0;
+    }
+    std::vector<StageTag> kept;
+    for (const auto &reference : references) {
+        const StreamBursts *stream = FindStream(streams, reference.handle);
+        if ((stream != nullptr && stream->FindStage(reference.stage)) || !any_dropped) {
+            kept.push_back(reference);
+        }
+    }
+    return kept;
+}
+
 // What a live run has read, shared with the metrics endpoint's threads:
 // the follow loop holds `mutex` while it reads and hands bursts on, and
 // prints after letting go, so a scrape never waits on a blocked output.
 struct FollowedState {
     explicit FollowedState(const AnalyzeOptions &options)
-        : analysis(GroupingOptions{options.request.period_ms, true, kFollowKeptBursts}),
+        : analysis(GroupingOptions{options.request.period_ms, true, kFollowKeptBursts, kFollowKeptStreams,
+                                   kFollowKeptStages}),
           delays(options.request.references)
     {
     }
 
-    // The delays of the bursts completed by `now_ms`, counted for the metrics.
+    // The delays of the bursts completed by `now_ms`, counted for the
+    // metrics; the streams the grouper dropped meanwhile are forgotten here
+    // too, so that what is kept stays bounded.
     std::vector<LiveDelay> TakeCompleted(std::optional<double> now_ms)
     {
         std::vector<LiveDelay> out;
@@ -129,6 +120,10 @@ struct FollowedState {
             metrics.Add(burst, of_burst);
             out.insert(out.end(), of_burst.begin(), of_burst.end());
         }
+        for (const int32_t handle : analysis.Grouper().TakeDroppedHandles()) {
+            delays.Forget(handle);
+            metrics.Forget(handle);
+        }
         return out;
     }
 
@@ -136,7 +131,7 @@ struct FollowedState {
     Result<AnalysisReport> Report(const AnalysisRequest &asked) const
     {
         AnalysisRequest request = asked;
-        request.references = delays.References();
+        request.references = KeptReferences(delays.References(), analysis.Grouper());
         return ReportOf(analysis, request);
     }
 
@@ -182,21 +177,27 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
         }
         endpoint = std::move(*started);
     }
-    const StopSignals signals;
+    // SIGINT, SIGTERM and SIGHUP (the terminal closed) end the run with its
+    // report; once it ends they act as they do on any program, so a second
+    // one ends the report at once.
+    TerminationWatch stop(TerminationWatch::Kind::kEndsTheRun);
     state.analysis.BeginInput(log.Name());
     LineSplitter splitter;
     LivePrinter printer(options.json);
     LogClock clock;
     std::vector<char> buffer(kReadBytes);
     const auto read_line = [&state](std::string_view line) { state.analysis.ReadLine(line); };
-    while (g_stop == 0) {
+    while (stop.Signal() == 0) {
         size_t got = 0;
-        const FollowedInput::Event event = log.Next(buffer, got, kWaitMs);
+        const FollowedInput::Event event = log.Next(buffer, got, kWaitMs, stop.Fd());
         if (const std::string note = log.TakeNote(); !note.empty()) {
             fmt::print(stderr, "analyze: {}: {}\n", log.Name(), note);
         }
         if (event == FollowedInput::Event::kEnd) {
             break;
+        }
+        if (event == FollowedInput::Event::kRestart) {
+            splitter.DropPartialLine();  // the old file's last line was never finished
         }
         std::vector<LiveDelay> delays;
         {
@@ -208,6 +209,7 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
             return printed.error();
         }
     }
+    stop.Release();
     std::vector<LiveDelay> delays;
     {
         const std::lock_guard<std::mutex> lock(state.mutex);

@@ -11,6 +11,7 @@
 #include "cli/test_signal_options.h"
 #include "output/json_schema.h"
 #include "output/scan_output.h"
+#include "rate_limit.h"
 #include "sim/offline_scan.h"
 #include "sim/stage_plan.h"
 
@@ -52,7 +53,7 @@ CLI::App *AddScanCommand(CLI::App &parent, ScanOptions &options)
     AddSampleFormatOption(*app, "--format", options.format, "Sample format of a raw file")->group(raw);
     app->add_option("--rate", options.rate_hz, "Sample rate of a raw file in Hz")
         ->type_name("HZ")
-        ->check(CLI::Range(1000, 768'000))
+        ->check(CLI::Range(kMinRateHz, kMaxRateHz))
         ->capture_default_str()
         ->group(raw);
     app->add_option("--channels", options.channels, "Channels of a raw file")
@@ -76,6 +77,10 @@ Result<Outcome> RunScan(const ScanOptions &options)
         return InputError(fmt::format("{} has {} channels; scan takes files of 1 to {}", options.path,
                                       reader.Channels(), kMaxChannels));
     }
+    if (reader.RateHz() < kMinRateHz || reader.RateHz() > kMaxRateHz) {
+        return InputError(fmt::format("{} is at {} Hz; scan takes {} to {} Hz", options.path, reader.RateHz(),
+                                      kMinRateHz, kMaxRateHz));
+    }
     const int most_frames = MaxBufferFrames(reader.Channels(), reader.Format().bytes);
     if (options.buffer_frames && *options.buffer_frames > most_frames) {
         return UsageError(fmt::format("--buffer {}: at {} channels of {} ({} bytes per frame) the library takes at "
@@ -93,8 +98,8 @@ Result<Outcome> RunScan(const ScanOptions &options)
     if (Status printed = PrintResults(options.json ? ScanJson(facts, result) : ScanTable(facts, result)); !printed) {
         return printed.error();
     }
-    const std::optional<int64_t> declared = reader.DeclaredFrames();
-    if (declared && result.frames < *declared) {
+    const std::optional<uint64_t> declared = reader.DeclaredFrames();
+    if (declared && static_cast<uint64_t>(result.frames) < *declared) {
         return InputError(fmt::format("{} holds {} of the {} frames its header states: the file is cut short; the "
                                       "bursts above are those in the frames present",
                                       options.path, result.frames, *declared));

@@ -14,6 +14,7 @@
 #include "cli/print_results.h"
 #include "output/json_schema.h"
 #include "output/signal_output.h"
+#include "rate_limit.h"
 
 namespace admtool {
 namespace {
@@ -42,7 +43,7 @@ CLI::App *AddSignalCommand(CLI::App &parent, SignalCommandOptions &options)
                           "Sample format; WAV holds s16, u8, s24, s32, f32, FLAC s16, s24, raw all");
     app->add_option("--rate", options.rate_hz, "Sample rate in Hz")
         ->type_name("HZ")
-        ->check(CLI::Range(1000, 768'000))
+        ->check(CLI::Range(kMinRateHz, kMaxRateHz))
         ->capture_default_str();
     app->add_option("--channels", options.channels, "Channels, each holding the same signal")
         ->check(CLI::Range(1, kMaxChannels))
@@ -63,6 +64,13 @@ Result<Outcome> RunSignal(const SignalCommandOptions &options)
     output.container = options.container.value_or(ContainerFromPath(options.path));
     output.format = options.format;
     output.channels = options.channels;
+    // At or above half the rate a sine is silence or another, lower tone.
+    if (options.signal.shape.shape == vemo_signal::Shape::kTone &&
+        options.signal.shape.tone_hz * 2.0 >= options.rate_hz) {
+        return UsageError(fmt::format("--frequency {}: a tone needs a rate above twice its frequency, more than "
+                                      "--rate {}",
+                                      options.signal.shape.tone_hz, options.rate_hz));
+    }
     if (!ContainerHolds(output.container, *output.format)) {
         return UsageError(fmt::format("a {} file cannot hold format {}; use a raw file (--type raw)",
                                       NameOf(ContainerNames(), output.container), output.format->name));

@@ -20,6 +20,7 @@
 #include "output/json_schema.h"
 #include "output/simulation_output.h"
 #include "property.h"
+#include "rate_limit.h"
 #include "sim/captured_log_writer.h"
 #include "sim/delay_matching.h"
 #include "sim/simulation_verdict.h"
@@ -140,7 +141,7 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
         ->group(chains);
     app->add_option("--rate", options.rate_hz, "Sample rate of a stream's first stage in Hz")
         ->type_name("HZ")
-        ->check(CLI::Range(1000, 768'000))
+        ->check(CLI::Range(kMinRateHz, kMaxRateHz))
         ->capture_default_str()
         ->group(chains);
     app->add_option("--channels", options.channels, "Channels of every stream")
@@ -160,8 +161,10 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
 
     const std::string run = "Run";
     app->add_option("--clock", options.clock,
-                    "real: each buffer at its time on the wall clock; virtual: a simulated wall clock set to each "
-                    "buffer's time, exact and as fast as the machine goes")
+                    "real: each buffer at its time on the wall clock (the first streams, as many as half the CPUs, "
+                    "at real-time priority with a short spin before each deadline, at most a quarter of their time; "
+                    "the others at normal priority); virtual: a simulated wall clock set to each buffer's time, exact "
+                    "and as fast as the machine goes")
         ->transform(NameChoice(PacingNames()))
         ->default_str(NameOf(PacingNames(), options.clock))
         ->group(run);

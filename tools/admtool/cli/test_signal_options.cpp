@@ -7,6 +7,7 @@
 #include "audio/shape_names.h"
 #include "cli/name_choice.h"
 #include "cli/number_options.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace admtool {
 
@@ -47,11 +48,14 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->check(FiniteRange(-90.0, 0.0))
         ->capture_default_str()
         ->group(group);
-    app.add_option("--length", options.shape.length_ms, "Burst length in ms (default: click 2, tone and chirp 50)")
+    app.add_option("--length", options.shape.length_ms,
+                   fmt::format("Burst length in ms, leaving at least {} ms of quiet before the next burst (default: "
+                               "click 2, tone and chirp 50)",
+                               ADM_REPORT_DELAY_MS))
         ->type_name("MS")
         ->check(FiniteRange(0.1, 1000.0))
         ->group(group);
-    app.add_option("--frequency", options.shape.tone_hz, "Tone frequency in Hz")
+    app.add_option("--frequency", options.shape.tone_hz, "Tone frequency in Hz, below half the rate")
         ->type_name("HZ")
         ->check(FiniteRange(1.0, 96'000.0))
         ->capture_default_str()
@@ -65,6 +69,16 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
                 "--spread", fmt::format("with --period {} the shortest --pattern interval would be {} ms; it must be "
                                         "at least {} ms",
                                         schedule.period_ms, shortest_ms, vemo_signal::kShortestIntervalMs));
+        }
+        // The library reports a burst after this much quiet; a burst that leaves less runs into the next.
+        const double length_ms = vemo_signal::BurstLengthMs(options.shape);
+        const double quiet_ms = shortest_ms - length_ms;
+        if (quiet_ms < ADM_REPORT_DELAY_MS) {
+            const std::string left = quiet_ms > 0.0 ? fmt::format("{} ms of quiet", quiet_ms) : std::string("no quiet");
+            throw CLI::ValidationError(
+                "--length", fmt::format("a burst of {} ms leaves {} before the next (the shortest interval is {} ms); "
+                                        "the library needs {} ms of quiet to report a burst",
+                                        length_ms, left, shortest_ms, ADM_REPORT_DELAY_MS));
         }
     });
 }

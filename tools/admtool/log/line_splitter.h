@@ -58,6 +58,12 @@ public:
     }
 
     bool HasPartialLine() const { return !carry_.empty() || cut_; }
+    // Forgets the bytes after the last '\n': the input starts again elsewhere.
+    void DropPartialLine()
+    {
+        carry_.clear();
+        cut_ = false;
+    }
     // Lines passed as their last max_line_bytes bytes only.
     uint64_t CutLines() const { return cut_lines_; }
 

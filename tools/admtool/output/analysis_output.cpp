@@ -5,9 +5,11 @@
 #include "analysis/log_report.h"
 #include "log/time_of_day.h"
 #include "output/declared_columns.h"
+#include "output/json_text.h"
 #include "output/json_schema.h"
 #include "output/number_text.h"
 #include "output/pair_columns.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace admtool {
 namespace {
@@ -25,10 +27,14 @@ std::string StreamLines(const AnalysisReport &report)
 {
     std::string out;
     for (const auto &stream : report.streams) {
-        const std::string period = stream.period_ms
-                                       ? fmt::format("period {} ms ({})", MsText(*stream.period_ms),
-                                                     stream.period_given ? "given" : "inferred")
-                                       : std::string("period unknown (fewer than two bursts)");
+        // The period is the median interval of a stage's detections; bursts closer than the report delay are none.
+        const std::string unknown =
+            stream.bursts < 2 ? std::string("period unknown (fewer than two bursts)")
+                              : fmt::format("period unknown (no stage reported two bursts at least {} ms apart)",
+                                            ADM_REPORT_DELAY_MS);
+        const std::string period = stream.period_ms ? fmt::format("period {} ms ({})", MsText(*stream.period_ms),
+                                                                  stream.period_given ? "given" : "inferred")
+                                                    : unknown;
         const std::string dropped =
             stream.dropped_bursts > 0 ? fmt::format(" ({} earlier dropped)", stream.dropped_bursts) : "";
         const std::string unpaced =
@@ -47,7 +53,8 @@ std::string StepLines(const AnalysisReport &report)
             if (out.empty()) {
                 out = "steps:\n";
             }
-            out += fmt::format("  {}->{}: burst {} at {}: {} ms -> {} ms\n", pair.from.Text(), pair.to.Text(),
+            out += fmt::format("  {}->{}: burst {} at {}: {} ms -> {} ms\n", ShownText(pair.from.Text()),
+                               ShownText(pair.to.Text()),
                                pair.burst_numbers[step.index], FormatTimeOfDay(pair.times_ms[step.index]),
                                MsText(step.before_ms), MsText(step.after_ms));
         }
@@ -62,8 +69,10 @@ std::string BudgetLines(const AnalysisReport &report)
     }
     std::string out = fmt::format("budgets ({}):\n", NameOf(BudgetStatisticNames(), report.budget_statistic));
     for (const auto &result : report.budgets) {
-        const std::string value = result.value_ms ? MsText(*result.value_ms) + " ms" : std::string("no detection");
-        out += fmt::format("  {}->{}<={} ms: {}, {}\n", BudgetFromText(result), BudgetToText(result),
+        const std::string value = result.value_ms           ? MsText(*result.value_ms) + " ms"
+                                  : result.budget.missing.empty() ? std::string("no detection")
+                                                                  : ShownText(result.budget.missing);
+        out += fmt::format("  {}->{}<={} ms: {}, {}\n", ShownText(BudgetFromText(result)), ShownText(BudgetToText(result)),
                            MsText(result.budget.budget.limit_ms), value, result.met ? "met" : "FAILED");
     }
     return out;

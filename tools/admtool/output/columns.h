@@ -33,7 +33,7 @@ struct Cell {
     static Cell Ms(double value) { return Number(value, 3); }
     static Cell Text(std::string value) { return Cell{Kind::kText, 0, 0.0, 0, std::move(value)}; }
 
-    // As the table and CSV show it; empty for none.
+    // As the table and CSV show it, text with its control bytes spelled out; empty for none.
     std::string Shown() const
     {
         switch (kind) {
@@ -42,7 +42,7 @@ struct Cell {
         case Kind::kNumber:
             return fmt::format("{:.{}f}", Rounded(number, decimals), decimals);
         case Kind::kText:
-            return text;
+            return ShownText(text);
         case Kind::kNone:
             break;
         }

@@ -7,16 +7,13 @@
 #include <fmt/format.h>
 
 #include "output/child_process.h"
+#include "output/file_extension.h"
+#include "output/json_text.h"
 #include "output/pair_columns.h"
 #include "output/replaced_file.h"
 
 namespace admtool {
 namespace {
-
-bool EndsWith(const std::string &text, const std::string &suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // gnuplot's single-quoted strings take everything literally but a doubled quote.
 std::string Quoted(const std::string &text)
@@ -26,6 +23,17 @@ std::string Quoted(const std::string &text)
         out += c == '\'' ? std::string("''") : std::string(1, c);
     }
     return out + "'";
+}
+
+// A title from the log's names, shown as the table shows them. gnuplot's
+// SVG escapes '<' and '&' but not '>', and "]]>" may not stand in XML text.
+std::string Title(const std::string &text, bool svg)
+{
+    std::string shown = ShownText(text);
+    for (size_t at = 0; svg && (at = shown.find("]]>", at)) != std::string::npos;) {
+        shown.replace(at + 2, 1, "\\x3e");
+    }
+    return Quoted(shown);
 }
 
 // 1, 2 or 5 times a power of ten, at least 1 ms: the log resolves no finer,
@@ -46,9 +54,13 @@ bool HasDelays(const PairResult &pair) { return !pair.delays_ms.empty(); }
 
 } // namespace
 
-bool IsPlotPath(const std::string &path) { return EndsWith(path, ".svg") || EndsWith(path, ".png"); }
+bool IsPlotPath(const std::string &path)
+{
+    const std::string extension = LowerCaseExtension(path);
+    return extension == "svg" || extension == "png";
+}
 
-std::string DelayPlotScript(const AnalysisReport &report, const std::string &output, bool svg)
+std::string DelayPlotScript(const AnalysisReport &report, bool svg)
 {
     double start_ms = std::numeric_limits<double>::infinity();
     double low_ms = std::numeric_limits<double>::infinity();
@@ -70,7 +82,6 @@ std::string DelayPlotScript(const AnalysisReport &report, const std::string &out
 
     std::string script = svg ? "set terminal svg size 960,540 dynamic font 'sans,12' background '#ffffff'\n"
                              : "set terminal pngcairo size 960,540 font 'sans,11'\n";
-    script += "set output " + Quoted(output) + "\n";
     script += "set title 'Delay per burst' noenhanced\n"
               "set xlabel 'time since first burst (s)'\n"
               "set ylabel 'delay (ms)'\n"
@@ -91,15 +102,16 @@ std::string DelayPlotScript(const AnalysisReport &report, const std::string &out
         const size_t colour = plots.size() / 2 + 1;
         // A delay holds from its burst to the next: steps, not slopes between bursts.
         plots.push_back(fmt::format("$pair{} using 1:2 with steps linecolor {} linewidth 1.5 title {}", p, colour,
-                                    Quoted(pair.from.Text() + " -> " + pair.to.Text())));
+                                    Title(pair.from.Text() + " -> " + pair.to.Text(), svg)));
         plots.push_back(fmt::format("$pair{} using 1:2 with points linecolor {} pointtype 7 pointsize 0.5 notitle", p,
                                     colour));
     }
     for (const auto &budget : report.budgets) {
         plots.push_back(fmt::format("{} with lines dashtype 2 linewidth 2 linecolor rgb '#c00000' title {}",
                                     budget.budget.budget.limit_ms,
-                                    Quoted(fmt::format("budget {}->{} <= {} ms", BudgetFromText(budget),
-                                                       BudgetToText(budget), budget.budget.budget.limit_ms))));
+                                    Title(fmt::format("budget {}->{} <= {} ms", BudgetFromText(budget),
+                                                      BudgetToText(budget), budget.budget.budget.limit_ms),
+                                          svg)));
     }
     script += "plot ";
     for (size_t i = 0; i < plots.size(); ++i) {
@@ -113,8 +125,9 @@ Status WriteDelayPlot(const AnalysisReport &report, const std::string &path)
     if (std::none_of(report.pairs.begin(), report.pairs.end(), HasDelays)) {
         return InputError("no stage pair has a delay to plot");
     }
-    return ReplaceFile(path, [&](const std::string &temporary) {
-        return RunProgram({"gnuplot"}, DelayPlotScript(report, temporary, EndsWith(path, ".svg")), "gnuplot-nox");
+    // gnuplot draws onto its standard output, where no `set output` names it.
+    return ReplaceFile(path, [&](int fd) {
+        return RunProgram({"gnuplot"}, DelayPlotScript(report, LowerCaseExtension(path) == "svg"), "gnuplot-nox", fd);
     });
 }
 

@@ -10,12 +10,12 @@
 
 namespace admtool {
 
-// Writes `path`, an SVG or PNG picked by its extension (.svg, .png);
+// Writes `path`, an SVG or PNG picked by its extension (.svg, .png, in either case);
 // gnuplot must be on PATH.
 Status WriteDelayPlot(const AnalysisReport &report, const std::string &path);
 
-// gnuplot's script for it, drawing into `output`.
-std::string DelayPlotScript(const AnalysisReport &report, const std::string &output, bool svg);
+// gnuplot's script for it, drawing onto standard output.
+std::string DelayPlotScript(const AnalysisReport &report, bool svg);
 
 // True when `path` ends in an extension WriteDelayPlot can write.
 bool IsPlotPath(const std::string &path);

@@ -1,5 +1,7 @@
 #include "output/json_text.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace admtool {
@@ -41,24 +43,44 @@ size_t Utf8Length(std::string_view text, size_t at)
     return length;
 }
 
-} // namespace
+// What a terminal acts on: C0 controls, DEL and (valid UTF-8 for U+0080 to U+009F) C1 controls.
+bool IsControl(std::string_view text, size_t at, size_t length)
+{
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (length == 1) {
+        return byte < 0x20 || byte == 0x7f;
+    }
+    return length == 2 && byte == 0xc2 && static_cast<unsigned char>(text[at + 1]) <= 0x9f;
+}
 
-std::string JsonSafeText(std::string_view text)
+// Every byte of what cannot stand as it is spelled \xHH, and a backslash
+// doubled, so that each spelling reads back as one text only.
+std::string SpelledOut(std::string_view text, bool controls)
 {
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
         const size_t length = Utf8Length(text, at);
-        if (length == 0) {
-            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[at]));
-            ++at;
+        const size_t taken = std::max<size_t>(length, 1);
+        if (length == 0 || (controls && IsControl(text, at, length))) {
+            for (size_t i = 0; i < taken; ++i) {
+                out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[at + i]));
+            }
+        } else if (text[at] == '\\') {
+            out += "\\\\";
         } else {
             out.append(text, at, length);
-            at += length;
         }
+        at += taken;
     }
     return out;
 }
+
+} // namespace
+
+std::string JsonSafeText(std::string_view text) { return SpelledOut(text, false); }
+
+std::string ShownText(std::string_view text) { return SpelledOut(text, true); }
 
 Json JsonTextList(const std::vector<std::string> &texts)
 {

@@ -12,9 +12,13 @@
 namespace admtool {
 
 // The value JSON carries: rounded to `decimals`, without a negative zero.
+// A value so large that scaling it would overflow has no decimals to round.
 inline double Rounded(double value, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
+    if (!std::isfinite(value * scale)) {
+        return value;
+    }
     const double rounded = std::round(value * scale) / scale;
     return rounded == 0.0 ? 0.0 : rounded;
 }

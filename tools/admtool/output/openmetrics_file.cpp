@@ -12,8 +12,7 @@ std::string ReportOpenMetrics(const AnalysisReport &report, const MetricLabels &
 
 Status WriteOpenMetrics(const AnalysisReport &report, const MetricLabels &constant, const std::string &path)
 {
-    const std::string text = ReportOpenMetrics(report, constant);
-    return ReplaceFile(path, [&](const std::string &temporary) { return WriteTextFile(temporary, text); });
+    return ReplaceFileWithText(path, ReportOpenMetrics(report, constant));
 }
 
 } // namespace admtool

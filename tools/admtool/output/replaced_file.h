@@ -1,7 +1,9 @@
 // Writes a file whole or not at all: into a temporary file beside it,
 // renamed into place once complete, so no half-written file ever stands at
 // the path and an unwritable place fails before any work. Only a regular
-// file is replaced; the new one takes the umask.
+// file is ever replaced (keeping its mode; a new one takes the umask): a
+// FIFO, a character device or a symlink is written into as it is, once
+// the whole picture is drawn.
 #ifndef ADMTOOL_OUTPUT_REPLACED_FILE_H
 #define ADMTOOL_OUTPUT_REPLACED_FILE_H
 
@@ -12,11 +14,13 @@
 
 namespace admtool {
 
-// `write` fills the temporary file it is given; an empty file is a failure.
-Status ReplaceFile(const std::string &path, const std::function<Status(const std::string &temporary)> &write);
+// `write` fills the file open at the descriptor it is given (a temporary
+// one); an empty file is a failure.
+Status ReplaceFile(const std::string &path, const std::function<Status(int fd)> &write);
 
-// Writes `text` into the file at `path`: ReplaceFile's temporary file, say.
-Status WriteTextFile(const std::string &path, const std::string &text);
+// ReplaceFile with `text` as the whole of the file; a failed write is an
+// input error naming `path`.
+Status ReplaceFileWithText(const std::string &path, const std::string &text);
 
 } // namespace admtool
 

@@ -20,7 +20,7 @@ struct ScanFacts {
     int channels = 0;
     int buffer_frames = 0;
     int zero_threshold = 1;
-    std::optional<int64_t> declared_frames;
+    std::optional<uint64_t> declared_frames;
 };
 
 std::string ScanTable(const ScanFacts &facts, const ScanResult &result);

@@ -15,13 +15,8 @@ namespace {
 constexpr int kErrorLevel = 6;
 
 // The clock tells the buffer's index: buffer k is dated k ms after the
-// epoch, so its time of day names it (for up to a day's worth of buffers).
+// epoch, so its time of day names it within a day.
 int64_t BufferClockNs(size_t buffer) { return static_cast<int64_t>(buffer % static_cast<size_t>(kDayMs)) * 1'000'000; }
-
-size_t BufferFromTimeOfDay(int32_t time_of_day_ms)
-{
-    return static_cast<size_t>(((time_of_day_ms - kReportOffsetMs) % kDayMs + kDayMs) % kDayMs);
-}
 
 int16_t FramePeak(const std::vector<uint8_t> &bytes, const vemo_signal::SampleFormat &format, int channels, int32_t frame)
 {
@@ -34,6 +29,14 @@ int16_t FramePeak(const std::vector<uint8_t> &bytes, const vemo_signal::SampleFo
 }
 
 } // namespace
+
+size_t BufferOfReport(size_t current_buffer, int32_t time_of_day_ms)
+{
+    const auto day = static_cast<size_t>(kDayMs);
+    const auto reported = static_cast<size_t>(((time_of_day_ms - kReportOffsetMs) % kDayMs + kDayMs) % kDayMs);
+    // The report comes at or after the peak's buffer, within a day of it.
+    return current_buffer - (current_buffer % day + day - reported) % day;
+}
 
 ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, std::optional<int> zero_threshold)
 {
@@ -82,7 +85,7 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, std::optional<in
                 continue;
             }
             ScannedBurst burst;
-            burst.buffer = BufferFromTimeOfDay(line.time_of_day_ms);
+            burst.buffer = BufferOfReport(k, line.time_of_day_ms);
             burst.frame_in_buffer = detector.GetDetector().peakInfo.peakFrame;  // kept by the report
             burst.file_frame = static_cast<int64_t>(burst.buffer) * buffer_frames + burst.frame_in_buffer;
             // The report re-arms the peak, so its value is read from before the call,

@@ -36,6 +36,11 @@ struct ScanResult {
 // Without `zero_threshold` the system parameter stays as it is.
 ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, std::optional<int> zero_threshold);
 
+// The buffer whose time of day a detection reported while buffer
+// `current_buffer` was analysed: the latest one at or before it with that
+// time, as the time of day wraps every day's worth of buffers.
+size_t BufferOfReport(size_t current_buffer, int32_t time_of_day_ms);
+
 } // namespace admtool
 
 #endif

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/spin_budget.h"
 #include "virtual_clock.h"
 #include "property.h"
 #include "vemoadm/vemo_adm.h"
@@ -60,20 +61,31 @@ int64_t RealNowNs()
     return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-// Sleeps to just before the deadline and spins the rest: a sleeping
-// thread's wake-up is late by tens of microseconds or more, enough to move a
-// buffer time across a millisecond boundary.
-void WaitUntil(int64_t time_ns)
+void SleepUntil(int64_t time_ns)
 {
-    constexpr int64_t kSpinNs = 300'000;
-    const int64_t wake_ns = time_ns - kSpinNs;
     const struct timespec wake {
-        static_cast<time_t>(wake_ns / 1'000'000'000), static_cast<long>(wake_ns % 1'000'000'000)
+        static_cast<time_t>(time_ns / 1'000'000'000), static_cast<long>(time_ns % 1'000'000'000)
     };
     while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
     }
+}
+
+// Sleeps to just before the deadline and spins the rest, within `spin`'s
+// budget (none: no spin): a sleeping thread's wake-up is late by tens of
+// microseconds or more, enough to move a buffer time across a millisecond
+// boundary.
+void WaitUntil(int64_t time_ns, SpinBudget *spin)
+{
+    constexpr int64_t kSpinNs = 300'000;
+    SleepUntil(spin != nullptr ? time_ns - kSpinNs : time_ns);
+    const int64_t spin_from_ns = RealNowNs();
+    if (spin == nullptr || !spin->MaySpin(spin_from_ns)) {
+        SleepUntil(time_ns);
+        return;
+    }
     while (RealNowNs() < time_ns) {
     }
+    spin->Spun(RealNowNs() - spin_from_ns);
 }
 
 // Audio threads of a host run at real-time priority; without the right
@@ -85,10 +97,23 @@ void TryRealTimePriority()
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
+// Streams whose host thread runs at real-time priority and spins: half the
+// CPUs the process may use, at least one. The others sleep to each deadline
+// at normal priority, so that many streams on few CPUs leave an ordinary
+// process its share; their lateness is noted as any other.
+size_t RealTimeStreams()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return std::max<size_t>(1, static_cast<size_t>(usable) / 2);
+}
+
 // Feeds the given streams in time order: with a `virtual_clock`, set to
-// each buffer's time; without, each buffer at its deadline.
+// each buffer's time; without, each buffer at its deadline, spinning
+// within `spin` when there is one.
 void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, virtual_host::VirtualClock *virtual_clock,
-          std::atomic<size_t> &done)
+          SpinBudget *spin, std::atomic<size_t> &done)
 {
     DueQueue queue;
     for (const size_t s : which) {
@@ -104,7 +129,7 @@ void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, v
         if (virtual_clock != nullptr) {
             virtual_clock->SetNs(due.time_ns);
         } else {
-            WaitUntil(due.time_ns);
+            WaitUntil(due.time_ns, spin);
             feed.RecordLateness(feed.NextIndex() - 1, RealNowNs() - due.time_ns);
         }
         Detect(feed, bytes);
@@ -174,15 +199,20 @@ void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         });
-        Feed(streams, all, &*virtual_clock, done);
+        Feed(streams, all, &*virtual_clock, nullptr, done);
         finished = true;
         reporter.join();
     } else {
         std::vector<std::thread> hosts;
+        const size_t real_time_streams = RealTimeStreams();
         for (size_t s = 0; s < streams.size(); ++s) {
-            hosts.emplace_back([&streams, &done, s] {
-                TryRealTimePriority();
-                Feed(streams, {s}, nullptr, done);
+            hosts.emplace_back([&streams, &done, s, real_time_streams] {
+                std::optional<SpinBudget> spin;
+                if (s < real_time_streams) {
+                    TryRealTimePriority();
+                    spin.emplace(RealNowNs());
+                }
+                Feed(streams, {s}, nullptr, spin ? &*spin : nullptr, done);
             });
         }
         while (progress && done.load() < total) {

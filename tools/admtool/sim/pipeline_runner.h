@@ -18,7 +18,8 @@ enum class Pacing {
     // and as fast as the machine goes. One thread feeds all streams.
     kVirtual,
     // Each buffer waits for its time on the real clock (absolute deadlines,
-    // so lateness never accumulates); one thread per stream, as in a host.
+    // so lateness never accumulates); one thread per stream, as in a host,
+    // at real-time priority for as many streams as half the CPUs.
     kRealTime,
 };
 

@@ -1,14 +1,19 @@
 #include "sim/stream_description.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <set>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "channel_limit.h"
+#include "rate_limit.h"
 
 namespace admtool {
 namespace {
@@ -73,11 +78,11 @@ Status ParseStageKey(std::string_view key, std::string_view value, StageDescript
     }
     int number = 0;
     if (key == "rate") {
-        if (ParseNumber(value, number) && number >= 1000 && number <= 768'000) {
+        if (ParseNumber(value, number) && number >= kMinRateHz && number <= kMaxRateHz) {
             stage.rate_hz = number;
             return Done{};
         }
-        return UsageError(fmt::format("rate '{}' is not a sample rate from 1000 to 768000 Hz", value));
+        return UsageError(fmt::format("rate '{}' is not a sample rate from {} to {} Hz", value, kMinRateHz, kMaxRateHz));
     }
     if (key == "buffer") {
         if (ParseNumber(value, number) && number >= 1 && number <= kMostSimulatedBufferFrames) {
@@ -154,6 +159,10 @@ Result<StageDescription> StageFromJson(const json &in)
     }
     StageDescription stage;
     stage.name = in["name"].get<std::string>();
+    // The library takes the name as a C string, which a NUL would cut short.
+    if (stage.name.find('\0') != std::string::npos) {
+        return UsageError("the name holds a NUL byte");
+    }
     for (const auto &[key, value] : in.items()) {
         const bool number = value.is_number();
         if (key == "name") {
@@ -180,15 +189,40 @@ Result<StageDescription> StageFromJson(const json &in)
     return stage;
 }
 
+// The file's bytes; a directory or a read that fails is an input error.
+Result<std::string> ReadWhole(const std::string &path)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        return InputError("cannot read " + path + ": " + std::generic_category().message(errno));
+    }
+    std::string text;
+    char chunk[4096];
+    for (size_t got = 0; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
+        text.append(chunk, got);
+    }
+    if (std::ferror(file.get()) != 0) {
+        return InputError("cannot read " + path + ": " + std::generic_category().message(errno));
+    }
+    return text;
+}
+
+bool IsIoHandle(const json &value)
+{
+    return value.is_number_unsigned() ? value.get<uint64_t>() <= uint64_t{INT32_MAX}
+                                      : value.is_number_integer() && value.get<int64_t>() >= INT32_MIN &&
+                                            value.get<int64_t>() <= INT32_MAX;
+}
+
 } // namespace
 
 Result<std::vector<StreamDescription>> ReadStreamFile(const std::string &path)
 {
-    std::ifstream file(path);
-    if (!file) {
-        return InputError("cannot open " + path);
+    const Result<std::string> text = ReadWhole(path);
+    if (!text) {
+        return text.error();
     }
-    const json root = json::parse(file, nullptr, false);
+    const json root = json::parse(*text, nullptr, false);
     if (root.is_discarded() || !root.is_object() || !root.contains("streams") || !root["streams"].is_array()) {
         return UsageError(path + ": expected JSON {\"streams\": [...]}");
     }
@@ -199,6 +233,10 @@ Result<std::vector<StreamDescription>> ReadStreamFile(const std::string &path)
         if (!in.is_object() || !in.contains("handle") || !in["handle"].is_number_integer() ||
             !in.contains("stages") || !in["stages"].is_array()) {
             return UsageError(fmt::format("{}: streams[{}] needs an integer \"handle\" and a \"stages\" array", path, s));
+        }
+        if (!IsIoHandle(in["handle"])) {
+            return UsageError(fmt::format("{}: streams[{}].handle {} is not an io handle ({} to {})", path, s,
+                                          in["handle"].dump(), INT32_MIN, INT32_MAX));
         }
         stream.handle = in["handle"].get<int32_t>();
         if (in.contains("channels")) {

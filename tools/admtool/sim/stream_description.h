@@ -47,7 +47,8 @@ Result<StreamDescription> ParseStreamText(std::string_view text);
 // A JSON file {"streams": [{"handle": 13, "channels": 2, "stages": [{"name": "render",
 // "delay_ms": 0}, {"name": "hal", "delay_frames": 1680, "gain_db": -6, "rate_hz": 44100,
 // "format": "s24", "buffer_frames": 441}]}]}.
-// A file that cannot be opened is an input error, one that does not parse a usage error.
+// A file that cannot be read is an input error, one that does not parse (or
+// names a handle past 32 bits or a NUL in a stage) a usage error.
 Result<std::vector<StreamDescription>> ReadStreamFile(const std::string &path);
 
 // Checks a set of streams for what one stage alone cannot show: distinct
