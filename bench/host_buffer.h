@@ -14,7 +14,7 @@
 namespace vemo_bench {
 
 constexpr uint64_t kRateHz = 48000;
-// Largest buffer the detector accepts; larger grid points are not measured.
+// Largest buffer ADMDetect accepts; longer ones go to ADMDetectAnyLength.
 using AdmAudioDelayMeasurement::kMaxBufferBytes;
 
 enum class Content {
@@ -30,6 +30,9 @@ struct HostBuffer {
 };
 
 HostBuffer MakeHostBuffer(int32_t format, uint32_t channels, uint32_t frames, Content content);
+
+// A host hands a buffer longer than ADMDetect takes to ADMDetectAnyLength.
+inline bool NeedsAnyLength(const HostBuffer &buffer) { return buffer.bytes.Size() > kMaxBufferBytes; }
 
 struct Pair {
     int32_t ioHandle;

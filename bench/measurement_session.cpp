@@ -46,7 +46,8 @@ void MeasurementSession::Open(const Pair &pair, const HostBuffer &buffer)
 
 void Feed(const Pair &pair, const HostBuffer &buffer)
 {
-    ADMDetect(pair.ioHandle, pair.stage.c_str(), &buffer.config, buffer.bytes.Data(), buffer.bytes.Size());
+    (NeedsAnyLength(buffer) ? ADMDetectAnyLength : ADMDetect)(pair.ioHandle, pair.stage.c_str(), &buffer.config,
+                                                               buffer.bytes.Data(), buffer.bytes.Size());
 }
 
 const void *WorkingBufferOf(const Pair &pair)

@@ -34,7 +34,8 @@ private:
     std::atomic<uint64_t> statements_{0};
 };
 
-// ADMDetect with this pair and buffer.
+// The host's call with this pair and buffer: ADMDetect, or ADMDetectAnyLength
+// for a buffer longer than ADMDetect takes.
 void Feed(const Pair &pair, const HostBuffer &buffer);
 
 // The working buffer of the pair's detector in the process's pool, which

@@ -7,6 +7,26 @@
 #include "paired_rounds.h"
 
 namespace vemo_bench {
+namespace {
+
+using Entry = void (*)(int32_t, const char *, const ADMAudioConfig *, const void *, uint64_t);
+
+// The entry is a template argument: a call through a pointer would cost
+// the timed calls what a host's direct call does not.
+template <Entry entry>
+void RunRounds(benchmark::State &state, PairedRounds &rounds, FloorBaseline &floor, const Pair &pair,
+               const HostBuffer &buffer)
+{
+    const char *stage = pair.stage.c_str();
+    const void *data = buffer.bytes.Data();
+    const uint64_t size = buffer.bytes.Size();
+    for (auto _ : state) {
+        rounds.Round([&] { entry(pair.ioHandle, stage, &buffer.config, data, size); }, [&floor] { floor.RunFlat(); },
+                     [&floor] { floor.Run(); });
+    }
+}
+
+} // namespace
 
 bool FailedSteadyState(benchmark::State &state, const MeasurementSession &session, int32_t detectors)
 {
@@ -60,15 +80,14 @@ bool TimeSteadyStateAgainstFloor(benchmark::State &state, const Pair &pair, Host
     }
     FloorBaseline floor(buffer);
     PairedRounds rounds(kMostRounds);
-    const char *stage = pair.stage.c_str();
-    const void *data = buffer.bytes.Data();
     const uint64_t size = buffer.bytes.Size();
     uint64_t allocations = 0;
     {
         const vemo_test::AllocationCounter counter;
-        for (auto _ : state) {
-            rounds.Round([&] { ADMDetect(pair.ioHandle, stage, &buffer.config, data, size); },
-                         [&floor] { floor.RunFlat(); }, [&floor] { floor.Run(); });
+        if (NeedsAnyLength(buffer)) {
+            RunRounds<ADMDetectAnyLength>(state, rounds, floor, pair, buffer);
+        } else {
+            RunRounds<ADMDetect>(state, rounds, floor, pair, buffer);
         }
         allocations = counter.Count();
     }

@@ -67,6 +67,20 @@ bool Accepted(const SteadyCase &c)
     return uint64_t{c.frames} * c.channels * AdmAudioDelayMeasurement::BytesPerSample(c.format) <= kMaxBufferBytes;
 }
 
+// Buffers longer than ADMDetect takes go to ADMDetectAnyLength: what HDMI
+// and 7.1 devices carry, and a long period of 16-bit stereo.
+const bool registeredAnyLength = [] {
+    for (const Content content : {Content::Quiet, Content::Burst}) {
+        for (const SteadyCase c : {SteadyCase{ADM_FORMAT_F32, 8, 1920, content}, SteadyCase{ADM_FORMAT_F32, 8, 4096, content},
+                                   SteadyCase{ADM_FORMAT_S16, 2, 8192, content}}) {
+            std::string name = CaseName(c);
+            name.replace(0, std::string("SteadyState").size(), "SteadyStateAnyLength");
+            benchmark::RegisterBenchmark(name.c_str(), SteadyState, c);
+        }
+    }
+    return true;
+}();
+
 const bool registered = [] {
     for (const int32_t format : {ADM_FORMAT_S16, ADM_FORMAT_S32, ADM_FORMAT_F32, ADM_FORMAT_S24_PACKED}) {
         for (const Content content : {Content::Quiet, Content::Burst}) {

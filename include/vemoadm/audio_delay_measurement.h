@@ -113,6 +113,11 @@ public:
     void OutputDetectResult(DetectPeakInfo &info);
     // Analyses one raw host buffer: checks, set-up, conversion, detection, report.
     void CheckMockedPcmData(const ADMAudioConfig &cfg, const void *data, uint64_t size);
+    // The same for a buffer of any whole number of frames (ADMDetectAnyLength):
+    // dated by one clock reading and analysed in steps of at most
+    // ADM_MAX_BUFFER_BYTES, as CheckMockedPcmData would analyse them one after
+    // another at that instant; peak frames count from the buffer's start.
+    void AnalyseAnyLength(const ADMAudioConfig &cfg, const void *data, uint64_t size);
 
     // Read-only views of the state, for callers that drive the steps themselves.
     const SampleBuffer &GetCache() const { return cache; }
@@ -126,6 +131,15 @@ public:
     Detector &GetDetector() { return detector; }
 
 private:
+    // Steps of the analyses above, not part of the interface. A step of
+    // `bytes` (at most ADM_MAX_BUFFER_BYTES) is set up for, converted and
+    // scanned as of `now` (the clock read at the scan when null), its frames
+    // counted from `firstFrame`; false when it was refused.
+    VEMO_ADM_HIDDEN bool AnalyseStep(const ADMAudioConfig &cfg, const void *data, uint64_t bytes,
+                                     const log_time *now, uint32_t firstFrame);
+    VEMO_ADM_HIDDEN bool DetectPeakAt(Detector &det, const int16_t *samples, uint32_t frames, log_time now,
+                                      uint32_t firstFrame);
+
     std::string tag;
     SampleBuffer cache;
     ADMAudioConfig config{0, 0, 0};

@@ -15,8 +15,10 @@
 
 #if defined(__GNUC__)
 #define VEMO_ADM_EXPORT __attribute__((visibility("default")))
+#define VEMO_ADM_HIDDEN __attribute__((visibility("hidden")))
 #else
 #define VEMO_ADM_EXPORT
+#define VEMO_ADM_HIDDEN
 #endif
 
 #ifdef __cplusplus
@@ -73,7 +75,7 @@ ADM_INLINE uint32_t ADMBytesPerSample(int32_t format)
 }
 
 /* The largest buffer ADMDetect analyses, in bytes; a longer one is refused
- * with an error line, so hosts hand longer buffers over in chunks. */
+ * with an error line. ADMDetectAnyLength takes buffers of any length. */
 #define ADM_MAX_BUFFER_BYTES 15360
 
 /* A burst is reported once more than this much audio has followed its peak. */
@@ -93,8 +95,9 @@ typedef struct ADMAudioConfig {
 
 /* Switches measurement on when "audio.latencymeas.debug" is exactly "1",
  * and then logs "enable AudioDelayMeasurement", again at every such call.
- * Never switches it off. Reads one system parameter and logs; takes no lock.
- * Not meant for the audio thread. */
+ * Never switches it off. Reads one system parameter and logs, and both the
+ * parameter store and the logging service may lock: not meant for the
+ * audio thread. */
 VEMO_ADM_EXPORT void EnableADM(void);
 
 /* Hands over one buffer of one stage of one stream.
@@ -147,6 +150,55 @@ VEMO_ADM_EXPORT void EnableADM(void);
 VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
                                const void *data, uint64_t size);
 
+/* Hands over a buffer of any whole number of frames of one stage of one
+ * stream: the arguments of ADMDetect, with no upper bound on `size`.
+ *
+ * The buffer is dated by one reading of CLOCK_REALTIME and analysed in
+ * steps of at most ADM_MAX_BUFFER_BYTES (whole frames) through the pair's
+ * detector, as ADMDetect would analyse those steps handed over one after
+ * another at that instant; a peak's offset on the detection line counts
+ * from the start of this buffer, so the line's time plus offset is right
+ * wherever in the buffer the peak lies. For hosts whose periods or buffers
+ * are longer than ADMDetect takes.
+ *
+ * Real-time contract: as ADMDetect's, at the same cost per byte; the
+ * detector's working buffer stays at ADMDetect's bound whatever `size` is.
+ * Refused with ADMDetect's error lines, on every call: a null stage, cfg or
+ * data (logged also while measurement is off); what ADMDetect refuses
+ * except the length; a size that is not a whole number of frames, or holds
+ * no frame; a frame longer than ADM_MAX_BUFFER_BYTES; more than INT32_MAX
+ * frames. A pair's first buffer opens its detector and is not analysed, as
+ * with ADMDetect. */
+VEMO_ADM_EXPORT void ADMDetectAnyLength(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
+                                        const void *data, uint64_t size);
+
+/* 1 while measurement is on, 0 while it is off. One atomic load: for any
+ * thread, the audio thread included. */
+VEMO_ADM_EXPORT int ADMIsEnabled(void);
+
+/* Which io handles the running probes of this process feed, kept once per
+ * process for every host plugin loaded in it (GStreamer, ALSA, LADSPA, LV2,
+ * the PipeWire tap), so that probes of different kinds agree.
+ *
+ * A probe holds its io handle while it runs. ADMHoldHandle counts one hold
+ * of `ioHandle` and then calls EnableADM; it returns 1 when measurement is
+ * on after the call, 0 when it is off (a host should then say once that
+ * measurement is off, naming the parameter "audio.latencymeas.debug"), and
+ * -1 when the hold could not be counted (out of memory, or the library is
+ * being unloaded). ADMReleaseHandle drops one hold; the last hold of a
+ * handle removes its detectors as DisableADMByHandle does, with its log
+ * lines. Releasing a handle that is not held does nothing.
+ *
+ * While any handle is held, a removal of detectors (by ADMReleaseHandle or
+ * DisableADMByHandle) never switches measurement off: a probe that has
+ * started but not fed yet keeps its measurement when another handle's last
+ * detector goes. Without holds, DisableADMByHandle behaves as it always has.
+ *
+ * Not for the audio thread: both take a mutex and may allocate, and the
+ * release waits (bounded) for the calls inside the pool. */
+VEMO_ADM_EXPORT int ADMHoldHandle(int32_t ioHandle);
+VEMO_ADM_EXPORT void ADMReleaseHandle(int32_t ioHandle);
+
 /* Removes every detector of one io handle; switches measurement off when no
  * detector is left, in the same step under the pool's writers' mutex, so
  * that a pair another thread opens meanwhile either keeps measurement on or
@@ -155,7 +207,13 @@ VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, const ADMAud
  * thread. Does nothing while measurement is off.
  *
  * A child process forked while other threads are inside any of these calls
- * can use the library. */
+ * can use the library. A thread cancelled (pthread_cancel) inside one of
+ * them leaves it as if it had returned.
+ *
+ * None of these functions is async-signal-safe: a signal handler must not
+ * call them. A detection line, an error line or a set-up takes the logging
+ * service's or the parameter store's locks, which the interrupted thread
+ * may hold. */
 VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle);
 
 #ifdef __cplusplus

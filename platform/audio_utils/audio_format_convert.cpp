@@ -3,22 +3,13 @@
 #include <cstring>
 
 #include "export.h"
+#include "float_to_s16.h"
 #include "sample_decode.h"
 
 namespace {
 
 using Converter = void (*)(uint8_t *out, const uint8_t *in, uint32_t sampleCount);
-
-// One loop per format, with its decoder inlined: an indirect call per buffer
-// rather than per sample.
-template <int16_t (*Decode)(const uint8_t *), uint32_t Bytes>
-void ConvertToS16(uint8_t *out, const uint8_t *in, uint32_t sampleCount)
-{
-    for (uint32_t i = 0; i < sampleCount; ++i) {
-        const int16_t sample = Decode(in + size_t{i} * Bytes);
-        std::memcpy(out + size_t{i} * sizeof sample, &sample, sizeof sample);
-    }
-}
+using vemo_platform::ConvertToS16;
 
 struct SampleFormat {
     int32_t code;
@@ -26,7 +17,7 @@ struct SampleFormat {
     Converter toS16;
 };
 
-using vemo_platform::DecodeFloat;
+using vemo_platform::ConvertFloatToS16;
 using vemo_platform::DecodeQ8_24;
 using vemo_platform::DecodeS16;
 using vemo_platform::DecodeS24Packed;
@@ -38,13 +29,13 @@ constexpr SampleFormat kFormats[] = {
     {2, 1, ConvertToS16<DecodeU8, 1>},
     {3, 4, ConvertToS16<DecodeS32, 4>},
     {4, 4, ConvertToS16<DecodeQ8_24, 4>},
-    {5, 4, ConvertToS16<DecodeFloat, 4>},
+    {5, 4, ConvertFloatToS16},
     {6, 3, ConvertToS16<DecodeS24Packed, 3>},
     {0x0D000000, 2, ConvertToS16<DecodeS16, 2>},  // IEC 61937 words pass unchanged
     {0x3D000001, 2, ConvertToS16<DecodeS16, 2>},
     {0x3D000002, 3, ConvertToS16<DecodeS24Packed, 3>},
     {0x3D000003, 4, ConvertToS16<DecodeS32, 4>},
-    {0x3D000004, 4, ConvertToS16<DecodeFloat, 4>},
+    {0x3D000004, 4, ConvertFloatToS16},
 };
 
 constexpr int32_t kS16 = 1;

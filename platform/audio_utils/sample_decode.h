@@ -74,6 +74,17 @@ inline int16_t DecodeFloat(const uint8_t *p)
     return static_cast<int16_t>(std::lrintf(scaled));
 }
 
+// A buffer of one format, with its decoder inlined: an indirect call per
+// buffer rather than per sample.
+template <int16_t (*Decode)(const uint8_t *), uint32_t Bytes>
+void ConvertToS16(uint8_t *out, const uint8_t *in, uint32_t sampleCount)
+{
+    for (uint32_t i = 0; i < sampleCount; ++i) {
+        const int16_t sample = Decode(in + size_t{i} * Bytes);
+        std::memcpy(out + size_t{i} * sizeof sample, &sample, sizeof sample);
+    }
+}
+
 } // namespace vemo_platform
 
 #endif

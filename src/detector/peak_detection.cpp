@@ -1,11 +1,10 @@
 // Burst detection over 16-bit frames, and the time-of-day text of a peak.
-#include <time.h>
-
 #include <cstdint>
 
 #include "vemoadm/audio_delay_measurement.h"
 #include "bounded_print.h"
 #include "detector/frame_scan.h"
+#include "detector/wall_clock.h"
 #include "log/report_conventions.h"
 
 namespace AdmAudioDelayMeasurement {
@@ -21,13 +20,6 @@ int32_t SaturatingAdd(int32_t count, uint64_t frames)
     return sum > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(sum);
 }
 
-log_time ReadWallClock()
-{
-    struct timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return log_time{static_cast<uint32_t>(now.tv_sec), static_cast<uint32_t>(now.tv_nsec)};
-}
-
 } // namespace
 
 bool AudioDelayMeasurement::NearZero(int16_t sample) const
@@ -35,7 +27,7 @@ bool AudioDelayMeasurement::NearZero(int16_t sample) const
     return sample >= -static_cast<int32_t>(detector.zeroThreshold) && sample <= detector.zeroThreshold;
 }
 
-// Every steady call runs this. It holds no array: only the clock's reading
+// Every steady call runs these. They hold no array: only the clock's reading
 // has its address taken, so the stack protector would guard nothing here
 // and cost the audio thread its check on every buffer.
 __attribute__((no_stack_protector)) bool AudioDelayMeasurement::DetectPeakSignal(Detector &det,
@@ -43,7 +35,13 @@ __attribute__((no_stack_protector)) bool AudioDelayMeasurement::DetectPeakSignal
                                                                                  uint32_t frames)
 {
     // One reading dates every frame of the buffer.
-    const log_time now = ReadWallClock();
+    return DetectPeakAt(det, samples, frames, ReadWallClock(), 0);
+}
+
+__attribute__((no_stack_protector)) bool AudioDelayMeasurement::DetectPeakAt(Detector &det, const int16_t *samples,
+                                                                             uint32_t frames, log_time now,
+                                                                             uint32_t firstFrame)
+{
     const FrameScan scan = frames == 0 ? FrameScan{}
                                        : ScanFrames(samples, frames, config.channels, detector.zeroThreshold);
     DetectPeakInfo &info = det.peakInfo;
@@ -53,7 +51,8 @@ __attribute__((no_stack_protector)) bool AudioDelayMeasurement::DetectPeakSignal
     }
     if (info.peak < scan.peak) {
         info.peak = scan.peak;
-        info.peakFrame = static_cast<int32_t>(scan.peakFrame);
+        // Callers keep firstFrame + frames within INT32_MAX.
+        info.peakFrame = static_cast<int32_t>(firstFrame + scan.peakFrame);
         info.time = GetCurrentTimeStamp(now);
     }
     info.detected = true;

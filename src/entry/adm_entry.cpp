@@ -3,14 +3,19 @@
 // No exception leaves these functions: a failure inside (a failed allocation
 // above all) ends the call quietly, with the pool as it was before the
 // failing step, since the pool's own steps either complete or change nothing.
+// The one exception let through is a thread's cancellation, whose unwinding
+// must reach the thread's start to end it.
 //
 // Once the library has released its pool (unload or exit) the calls find no
-// pool and do nothing; only ADMDetect's check of its pointers still logs.
+// pool and do nothing; only the check of ADMDetect's pointers still logs.
+#include <cxxabi.h>
+
 #include <atomic>
 #include <string>
 #include <string_view>
 
 #include "vemoadm/adm_pool.h"
+#include "entry/held_handles.h"
 #include "log/adm_log.h"
 #include "pool/adm_pool_instance.h"
 #include "property.h"
@@ -28,6 +33,23 @@ constexpr const char *kDebugKey = "audio.latencymeas.debug";
 // writers' mutex, so relaxed accesses suffice.
 std::atomic<bool> admEnabled{false};
 
+// Runs `call`, containing whatever it throws but a cancellation of the
+// thread (pthread_cancel), which must unwind on: swallowed, it aborts.
+// The cancellation unwinds as an exception of no C++ type, which is how it
+// is told apart (a handler for abi::__forced_unwind would bind a reference
+// to no object).
+template <typename Call>
+void Contained(Call &&call)
+{
+    try {
+        call();
+    } catch (...) {
+        if (abi::__cxa_current_exception_type() == nullptr) {
+            throw;
+        }
+    }
+}
+
 bool DebugParameterIsOn()
 {
     char value[PROPERTY_VALUE_MAX] = {};
@@ -35,14 +57,25 @@ bool DebugParameterIsOn()
     return value[0] == '1' && value[1] == '\0';
 }
 
-// Kept out of ADMDetect, so that the call made while measurement is off is
-// a test of the switch and a return.
-[[gnu::cold, gnu::noinline]] void RejectMissingInput() noexcept
+void Enable()
 {
-    try {
-        AdmLog(AdmMessage::InvalidInput, "ADMDetect");
-    } catch (...) {
+    // Nothing to measure with, and the parameter store may be gone too.
+    if (PoolReleased()) {
+        return;
     }
+    // Any other text leaves the switch as it is: clearing the parameter
+    // does not stop a running measurement.
+    if (DebugParameterIsOn()) {
+        admEnabled.store(true, std::memory_order_relaxed);
+        AdmLog(AdmMessage::Enable);
+    }
+}
+
+// Kept out of the entry points, so that a call made while measurement is
+// off is a test of the switch and a return.
+[[gnu::cold, gnu::noinline]] void RejectMissingInput()
+{
+    Contained([] { AdmLog(AdmMessage::InvalidInput, "ADMDetect"); });
 }
 
 // A pair's first buffer only opens its detector, whatever it holds; it
@@ -55,13 +88,17 @@ bool DebugParameterIsOn()
         ioHandle, std::string(stage), [] { return admEnabled.load(std::memory_order_relaxed); }, &ticket);
 }
 
+// The analysis a detector gives one host buffer.
+using Analysis = void (AudioDelayMeasurement::*)(const ADMAudioConfig &, const void *, uint64_t);
+
 // No array on its frame: the stack protector would check it on every buffer
 // only because the call's ticket is handed on by address.
+template <Analysis analyse>
 [[gnu::noinline]] __attribute__((no_stack_protector)) void Detect(int32_t ioHandle, const char *stage,
                                                                   const ADMAudioConfig &cfg, const void *data,
-                                                                  uint64_t size) noexcept
+                                                                  uint64_t size)
 {
-    try {
+    Contained([&] {
         const PoolCall pool;
         if (!pool) {
             return;
@@ -72,78 +109,96 @@ bool DebugParameterIsOn()
         const std::string_view stageName(stage);
         const PairTag tag(ioHandle, stageName);
         if (auto *detector = pool->GetActivePtr(tag)) {
-            detector->CheckMockedPcmData(cfg, data, size);
+            (detector->*analyse)(cfg, data, size);
             return;
         }
         OpenPair(*pool, ioHandle, stageName, pool.Ticket());
-    } catch (...) {
-    }
+    });
 }
 
-} // namespace
-} // namespace AdmAudioDelayMeasurement
-
-using AdmAudioDelayMeasurement::AdmLog;
-using AdmAudioDelayMeasurement::AdmMessage;
-using AdmAudioDelayMeasurement::admEnabled;
-using AdmAudioDelayMeasurement::PoolControlCall;
-
-extern "C" VEMO_ADM_EXPORT void EnableADM(void)
-{
-    try {
-        // Nothing to measure with, and the parameter store may be gone too.
-        if (AdmAudioDelayMeasurement::PoolReleased()) {
-            return;
-        }
-        // Any other text leaves the switch as it is: clearing the parameter
-        // does not stop a running measurement.
-        if (AdmAudioDelayMeasurement::DebugParameterIsOn()) {
-            admEnabled.store(true, std::memory_order_relaxed);
-            AdmLog(AdmMessage::Enable);
-        }
-    } catch (...) {
-    }
-}
-
-extern "C" VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
-                                          const void *data, uint64_t size)
+template <Analysis analyse>
+void DetectIfEnabled(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg, const void *data,
+                     uint64_t size)
 {
     if (stage == nullptr || cfg == nullptr || data == nullptr) {
-        AdmAudioDelayMeasurement::RejectMissingInput();
+        RejectMissingInput();
         return;
     }
     if (!admEnabled.load(std::memory_order_relaxed)) {
         return;
     }
-    AdmAudioDelayMeasurement::Detect(ioHandle, stage, *cfg, data, size);
+    Detect<analyse>(ioHandle, stage, *cfg, data, size);
+}
+
+// Measurement stays on while a probe holds a handle, whatever it has fed.
+void DisableHandle(int32_t ioHandle)
+{
+    if (!admEnabled.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const PoolControlCall pool;
+    if (!pool) {
+        return;
+    }
+    // Decided under the exclusion Open takes, which asks the switch
+    // there: a pair that another thread opens meanwhile either keeps
+    // measurement on or is not opened.
+    bool emptied = false;
+    const int32_t removed = pool->Erase(
+        ioHandle,
+        [&emptied] {
+            if (held_handles::AnyHeld()) {
+                return;
+            }
+            admEnabled.store(false, std::memory_order_relaxed);
+            emptied = true;
+        },
+        nullptr);
+    if (!emptied) {
+        AdmLog(AdmMessage::DisableHandle, ioHandle, removed);
+        return;
+    }
+    AdmLog(AdmMessage::Disable);
+}
+
+} // namespace
+} // namespace AdmAudioDelayMeasurement
+
+namespace adm = AdmAudioDelayMeasurement;
+
+extern "C" VEMO_ADM_EXPORT void EnableADM(void) { adm::Contained(adm::Enable); }
+
+extern "C" VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
+                                          const void *data, uint64_t size)
+{
+    adm::DetectIfEnabled<&adm::AudioDelayMeasurement::CheckMockedPcmData>(ioHandle, stage, cfg, data, size);
+}
+
+extern "C" VEMO_ADM_EXPORT void ADMDetectAnyLength(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
+                                                   const void *data, uint64_t size)
+{
+    adm::DetectIfEnabled<&adm::AudioDelayMeasurement::AnalyseAnyLength>(ioHandle, stage, cfg, data, size);
+}
+
+extern "C" VEMO_ADM_EXPORT int ADMIsEnabled(void) { return adm::admEnabled.load(std::memory_order_relaxed) ? 1 : 0; }
+
+extern "C" VEMO_ADM_EXPORT int ADMHoldHandle(int32_t ioHandle)
+{
+    if (adm::PoolReleased() || !adm::held_handles::Hold(ioHandle)) {
+        return -1;
+    }
+    adm::Contained(adm::Enable);
+    return ADMIsEnabled();
+}
+
+extern "C" VEMO_ADM_EXPORT void ADMReleaseHandle(int32_t ioHandle)
+{
+    if (adm::held_handles::Release(ioHandle)) {
+        adm::Contained([ioHandle] { adm::DisableHandle(ioHandle); });
+    }
 }
 
 extern "C" VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle)
 {
-    try {
-        if (!admEnabled.load(std::memory_order_relaxed)) {
-            return;
-        }
-        const PoolControlCall pool;
-        if (!pool) {
-            return;
-        }
-        // Decided under the exclusion Open takes, which asks the switch
-        // there: a pair that another thread opens meanwhile either keeps
-        // measurement on or is not opened.
-        bool emptied = false;
-        const int32_t removed = pool->Erase(
-            ioHandle,
-            [&emptied] {
-                admEnabled.store(false, std::memory_order_relaxed);
-                emptied = true;
-            },
-            nullptr);
-        if (!emptied) {
-            AdmLog(AdmMessage::DisableHandle, ioHandle, removed);
-            return;
-        }
-        AdmLog(AdmMessage::Disable);
-    } catch (...) {
-    }
+    adm::Contained([ioHandle] { adm::DisableHandle(ioHandle); });
 }

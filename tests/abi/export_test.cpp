@@ -21,8 +21,9 @@ std::vector<vemo_test::DynamicSymbol> Symbols()
 
 bool IsInterface(const std::string &demangled)
 {
-    static const std::set<std::string> kFunctions = {"EnableADM", "ADMDetect", "DisableADMByHandle",
-                                                      "AdmAudioDelayMeasurement::GetADMPoolInstance()"};
+    static const std::set<std::string> kFunctions = {
+        "EnableADM",     "ADMDetect",        "ADMDetectAnyLength", "ADMIsEnabled", "ADMHoldHandle",
+        "ADMReleaseHandle", "DisableADMByHandle", "AdmAudioDelayMeasurement::GetADMPoolInstance()"};
     static const std::string kClass = "AdmAudioDelayMeasurement::AudioDelayMeasurement::";
     return kFunctions.count(demangled) != 0 || demangled.compare(0, kClass.size(), kClass) == 0;
 }
@@ -47,6 +48,10 @@ TEST(Exports, OnlyTheInterfaceIsDefined)
     const char *kRequired[] = {
         "EnableADM",
         "ADMDetect",
+        "ADMDetectAnyLength",
+        "ADMIsEnabled",
+        "ADMHoldHandle",
+        "ADMReleaseHandle",
         "DisableADMByHandle",
         "AdmAudioDelayMeasurement::GetADMPoolInstance()",
         "AdmAudioDelayMeasurement::AudioDelayMeasurement::AudioDelayMeasurement(std::__cxx11::basic_string<char, "
@@ -65,6 +70,8 @@ TEST(Exports, OnlyTheInterfaceIsDefined)
         "AdmAudioDelayMeasurement::AudioDelayMeasurement::OutputDetectResult(AdmAudioDelayMeasurement::"
         "DetectPeakInfo&)",
         "AdmAudioDelayMeasurement::AudioDelayMeasurement::CheckMockedPcmData(ADMAudioConfig const&, void const*, "
+        "unsigned long)",
+        "AdmAudioDelayMeasurement::AudioDelayMeasurement::AnalyseAnyLength(ADMAudioConfig const&, void const*, "
         "unsigned long)",
     };
     for (const char *name : kRequired) {

@@ -85,6 +85,11 @@ std::vector<Chain> Chains()
          {{"handle=13:b", {7.5, 0}}}},
         {"buffers_differ", {"--stream", "13:a=0ms/buffer=64,b=3.3ms/buffer=1024,c=41ms/buffer=3840/format=u8"}, 8,
          {{"handle=13:b", {3.3, 0}}, {"handle=13:c", {41, 0}}}},
+        // Longer than ADMDetect takes: a peak in any step dated right.
+        {"long_buffers", {"--channels", "8", "--format", "f32", "--stream",
+                          "13:a=0ms/buffer=1920,b=12.34ms/buffer=4096,c=40ms/buffer=8192/format=s16"},
+         8,
+         {{"handle=13:b", {12.34, 0}}, {"handle=13:c", {40, 0}}}},
         {"resampling", {"--stream", "13:a=0ms,b=10ms/rate=44100,c=20ms/rate=8000/gain=-6,d=30ms/rate=96000/format=s24"},
          8,
          {{"handle=13:b", {10, 44100}}, {"handle=13:c", {20, 8000}}, {"handle=13:d", {30, 8000}}}},

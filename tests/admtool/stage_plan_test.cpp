@@ -1,5 +1,4 @@
-// Stages resolved for a run: defaults, rates along a chain, delays in ms,
-// the library's buffer limit.
+// Stages resolved for a run: defaults, rates along a chain, delays in ms.
 #include "sim/stage_plan.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +32,12 @@ TEST(PlanStages, FollowsRatesAndGainsAlongTheChain)
     EXPECT_EQ(chain[3].BufferBytes(), 160u);
 }
 
-TEST(PlanStages, RefusesWhatTheLibraryOrTheResamplerCannotTakeOrDelaysThatDecrease)
+TEST(PlanStages, RefusesWhatTheResamplerCannotTakeOrDelaysThatDecrease)
 {
     const struct {
         const char *text;
         const char *error;
     } cases[] = {
-        {"13:a=0ms,b=1ms/format=f32/buffer=1921",
-         "1921 frames x 2 channels x 4 bytes = 15368 bytes, more than the library's 15360-byte buffers, which hold "
-         "at most 1920 such frames"},
         // libsamplerate converts between rates at most 256 times apart, either way.
         {"13:a=0ms/rate=1000,b=10ms/rate=768000", "handle=13:b: cannot resample 1000 Hz to 768000 Hz"},
         {"13:a=0ms/rate=768000,b=10ms/rate=2000", "cannot resample 768000 Hz to 2000 Hz"},
@@ -56,7 +52,8 @@ TEST(PlanStages, RefusesWhatTheLibraryOrTheResamplerCannotTakeOrDelaysThatDecrea
         EXPECT_EQ(plans.error().kind, ErrorKind::kUsage);
         EXPECT_NE(plans.error().message.find(c.error), std::string::npos) << plans.error().message;
     }
-    EXPECT_TRUE(Plan("13:a=0ms,b=1ms/format=f32/buffer=1920").ok());  // 15360 bytes exactly
+    EXPECT_TRUE(Plan("13:a=0ms,b=1ms/format=f32/buffer=1920").ok());  // ADMDetect's 15360 bytes exactly
+    EXPECT_TRUE(Plan("13:a=0ms,b=1ms/format=f32/buffer=1921").ok());  // beyond: ADMDetectAnyLength
     EXPECT_TRUE(Plan("13:a=0ms,b=600000ms").ok());
     EXPECT_TRUE(Plan("13:a=0ms/rate=1000,b=10ms/rate=256000").ok());  // 256 times: the converter's limit
 }

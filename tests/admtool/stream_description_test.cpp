@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"13:a=0ms,b=inff", "delay 'inff' is not a finite number"},
                       TextCase{"13:a=0ms,b=5ms/gain=50", "gain '50' is not a level from -120dB to 40dB"},
                       TextCase{"13:a=0ms,b=5ms/rate=999", "rate '999' is not a sample rate"},
-                      TextCase{"13:a=0ms,b=5ms/buffer=0", "buffer '0' is not a positive number"},
+                      TextCase{"13:a=0ms,b=5ms/buffer=0", "buffer '0' is not a number of frames from 1 to 262144"},
+                      TextCase{"13:a=0ms,b=5ms/buffer=262145", "buffer '262145' is not a number of frames from 1 to 262144"},
                       TextCase{"13:a=0ms,b=5ms/format=s12", "format 's12' is not one of"},
                       TextCase{"13:a=0ms,b=5ms/volume=3", "unknown key 'volume'"},
                       TextCase{"13:a=0ms,b=5ms/rate", "'rate' is not KEY=VALUE"}));

@@ -111,7 +111,8 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
     for (const auto &stream : kDefaultStreams) {
         defaults += std::string("  --stream '") + stream + "'\n";
     }
-    app->footer("Each stage's buffers go through ADMDetect as a host would call it (EnableADM first,\n"
+    app->footer("Each stage's buffers go through ADMDetect as a host would call it (ADMDetectAnyLength\n"
+                "where they are longer than ADMDetect takes; EnableADM first,\n"
                 "DisableADMByHandle at the end). Without --stream or --chain the streams are:\n" +
                 defaults + kExitStatusHelp + " Status 1 also when a delay is off by more than the tolerance.");
 
@@ -149,11 +150,11 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
     AddSampleFormatOption(*app, "--format", options.format, "Sample format of stages without their own")
         ->group(chains);
     app->add_option("--buffer", options.buffer_frames,
-                    fmt::format("Buffer size in frames of stages without their own; the library takes at most {} "
-                                "bytes, {} frames of 2-channel s16",
-                                kMaxBufferBytes, MaxBufferFrames(2, 2)))
+                    fmt::format("Buffer size in frames of stages without their own, up to {}; buffers over {} "
+                                "bytes ({} frames of 2-channel s16) go through ADMDetectAnyLength",
+                                kMostSimulatedBufferFrames, kMaxBufferBytes, MaxBufferFrames(2, 2)))
         ->type_name("FRAMES")
-        ->check(CLI::Range(1, kMaxBufferFrames))
+        ->check(CLI::Range(1, kMostSimulatedBufferFrames))
         ->capture_default_str()
         ->group(chains);
 

@@ -48,7 +48,9 @@ void Detect(const StageFeed &feed, const std::vector<uint8_t> &bytes)
     const StagePlan &plan = feed.Plan();
     const ADMAudioConfig config{static_cast<uint64_t>(plan.channels), static_cast<uint64_t>(plan.rate_hz),
                                 plan.format->code};
-    ADMDetect(plan.handle, plan.name.c_str(), &config, bytes.data(), bytes.size());
+    // As a host would: ADMDetect where it takes the buffer, else the entry for any length.
+    (bytes.size() <= kMaxBufferBytes ? ADMDetect : ADMDetectAnyLength)(plan.handle, plan.name.c_str(), &config,
+                                                                       bytes.data(), bytes.size());
 }
 
 int64_t RealNowNs()

@@ -40,13 +40,6 @@ Result<std::vector<std::vector<StagePlan>>> PlanStages(const std::vector<StreamD
                 }
                 plan.rates_hz.push_back(plan.rate_hz);
             }
-            if (plan.BufferBytes() > kMaxBufferBytes) {
-                return UsageError(fmt::format("{}: {} frames x {} channels x {} bytes = {} bytes, more than the "
-                                              "library's {}-byte buffers, which hold at most {} such frames",
-                                              plan.Tag(), plan.buffer_frames, plan.channels, plan.format->bytes,
-                                              plan.BufferBytes(), kMaxBufferBytes,
-                                              MaxBufferFrames(plan.channels, plan.format->bytes)));
-            }
             // Every frame of the delay is simulated, so it is bounded like --period.
             if (!(plan.delay_ms <= kLongestDelayMs)) {
                 return UsageError(fmt::format("{}: delay {:.3f} ms is longer than the {:.0f} ms a stage may lag the first",

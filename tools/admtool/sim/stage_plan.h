@@ -1,5 +1,5 @@
 // A stage resolved for the run: rates followed along the chain, defaults
-// filled in, delay in ms, and the limits the library puts on buffers checked.
+// filled in, delay in ms.
 #ifndef ADMTOOL_SIM_STAGE_PLAN_H
 #define ADMTOOL_SIM_STAGE_PLAN_H
 
@@ -15,12 +15,13 @@
 
 namespace admtool {
 
-// The library takes buffers of at most this many bytes.
+// ADMDetect takes buffers of at most this many bytes; a simulated stage's
+// longer buffers go to ADMDetectAnyLength, as a host's long periods would.
 constexpr size_t kMaxBufferBytes = ADM_MAX_BUFFER_BYTES;
 // The most frames such a buffer holds: one byte of one channel each.
 constexpr int kMaxBufferFrames = static_cast<int>(kMaxBufferBytes);
 
-// The most frames of `channels` samples of `sample_bytes` bytes a buffer holds.
+// The most frames of `channels` samples of `sample_bytes` bytes a buffer of ADMDetect's holds.
 constexpr int MaxBufferFrames(int channels, uint32_t sample_bytes)
 {
     return static_cast<int>(kMaxBufferBytes / (static_cast<size_t>(channels) * sample_bytes));

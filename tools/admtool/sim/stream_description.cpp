@@ -80,11 +80,12 @@ Status ParseStageKey(std::string_view key, std::string_view value, StageDescript
         return UsageError(fmt::format("rate '{}' is not a sample rate from 1000 to 768000 Hz", value));
     }
     if (key == "buffer") {
-        if (ParseNumber(value, number) && number >= 1) {
+        if (ParseNumber(value, number) && number >= 1 && number <= kMostSimulatedBufferFrames) {
             stage.buffer_frames = number;
             return Done{};
         }
-        return UsageError(fmt::format("buffer '{}' is not a positive number of frames", value));
+        return UsageError(
+            fmt::format("buffer '{}' is not a number of frames from 1 to {}", value, kMostSimulatedBufferFrames));
     }
     if (key == "format") {
         stage.format = vemo_signal::FindSampleFormat(value);

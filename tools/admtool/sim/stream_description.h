@@ -20,6 +20,10 @@ struct StageDelay {
     bool in_frames = false;
 };
 
+// The longest buffer a simulated stage hands over: over 5 s at 48 kHz,
+// beyond any host's period, and at most 32 MiB for 32 channels of 32 bits.
+constexpr int kMostSimulatedBufferFrames = 1 << 18;
+
 struct StageDescription {
     std::string name;
     StageDelay delay;
