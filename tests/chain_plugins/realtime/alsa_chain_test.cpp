@@ -98,6 +98,29 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"mono_back_to_back", 1, "vemoadm_probe_mono", "", 0}),
     [](const auto &row) { return std::string(row.param.name); });
 
+// The package's example as ~/.asoundrc would add it, its probes found in
+// the build and its output sent to JACK rather than "default".
+TEST_F(AlsaChainTest, TheExampleMeasuresItsDelayLine)
+{
+    JackServer jack(workDir_);
+    ASSERT_TRUE(jack.Ready()) << ReadFile(Path("jackd.log"));
+    WriteFile(Path("asound.conf"),
+              ReadFile(EXAMPLES_DIR "/asoundrc") + "pcm.probed_chain_plugins.path \"" PROBE_LADSPA_DIR ":" LADSPA_DIR
+                                                   "\"\n"
+                                                   "pcm.!probed_chain_out { type plug slave.pcm { type jack name \"" +
+                  jack.Name() + "-play\" playback_ports { 0 \"system:playback_1\" 1 \"system:playback_2\" } } }\n");
+    MakeSignal("signal.wav", "s16", kBursts, 500, {"--channels", "1"});
+    ASSERT_EQ(RunToEnd({{APLAY_PROGRAM, "-q", "-D", "probed_chain", "--period-size=480", "--buffer-size=4800",
+                         Path("signal.wav")},
+                        Environment(jack),
+                        Path("aplay.log"),
+                        "",
+                        30}),
+              0)
+        << ReadFile(Path("aplay.log"));
+    ExpectDelay(Analyze({"adm.log"}), "handle=7:probe1", "handle=7:probe2", kBursts, 40, 1.0, 2.0);
+}
+
 struct ReportingCase {
     const char *name;
     const char *file;  // in LADSPA_DIR

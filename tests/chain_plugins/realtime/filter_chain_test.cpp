@@ -79,8 +79,10 @@ TEST_P(FilterChain, MeasuresTheBuiltinDelay)
         << ReadFile(Path("chain.log"));
     ASSERT_TRUE(pipewire.ConfigureDspPorts("chain-out", HeadlessPipeWire::PortDirection::kOutput, positions))
         << ReadFile(Path("chain.log"));
+    // A mono chain plays into the sink's first channel.
     for (size_t i = 0; i < positions.size(); ++i) {
-        ASSERT_TRUE(pipewire.Link("chain-out:output_" + positions[i], "vemo-sink:playback_" + (c.channels == 2 ? positions[i] : "FL")));
+        const std::string sinkPosition = c.channels == 2 ? positions[i] : "FL";
+        ASSERT_TRUE(pipewire.Link("chain-out:output_" + positions[i], "vemo-sink:playback_" + sinkPosition));
     }
 
     MakeSignal("signal.wav", "s16", kBursts, 500, {"--channels", std::to_string(c.channels)});
@@ -105,6 +107,37 @@ INSTANTIATE_TEST_SUITE_P(Chains, FilterChain,
                                            FilterChainCase{"ladspa_stereo", false, 2},
                                            FilterChainCase{"lv2_mono", true, 1}, FilterChainCase{"lv2_stereo", true, 2}),
                          [](const auto &row) { return std::string(row.param.name); });
+
+class FilterChainExample : public RealtimeTest {};
+
+// The package's example, run as its comment says (`pipewire -c`), with its
+// probes found in the build.
+TEST_F(FilterChainExample, MeasuresItsDelay)
+{
+    HeadlessPipeWire pipewire(workDir_);
+    ASSERT_TRUE(pipewire.Ready()) << ReadFile(Path("pipewire.log"));
+    BoundedProcess chain({{PIPEWIRE_PROGRAM, "-c", EXAMPLES_DIR "/filter-chain-probes.conf"},
+                          Joined(Joined(pipewire.ClientEnvironment(), MeasurementEnvironment("adm.log")),
+                                 {"LADSPA_PATH=" PROBE_LADSPA_DIR}),
+                          Path("chain.log"),
+                          "",
+                          60});
+    ASSERT_TRUE(pipewire.ConfigureDspPorts("probed-chain", HeadlessPipeWire::PortDirection::kInput, {"MONO"}))
+        << ReadFile(Path("chain.log"));
+    ASSERT_TRUE(
+        pipewire.ConfigureDspPorts("probed-chain-output", HeadlessPipeWire::PortDirection::kOutput, {"MONO"}));
+    ASSERT_TRUE(pipewire.Link("probed-chain-output:output_MONO", "vemo-sink:playback_FL"));
+    MakeSignal("signal.wav", "s16", kBursts, 500, {"--channels", "1"});
+    BoundedProcess player({{PW_PLAY_PROGRAM, "-P", "{ node.name = vemo-player }", Path("signal.wav")},
+                           pipewire.ClientEnvironment(),
+                           Path("pw-play.log"),
+                           "",
+                           30});
+    ASSERT_TRUE(pipewire.ConfigureDspPorts("vemo-player", HeadlessPipeWire::PortDirection::kOutput, {"MONO"}));
+    ASSERT_TRUE(pipewire.Link("vemo-player:output_MONO", "probed-chain:playback_MONO"));
+    ASSERT_EQ(player.Wait(), 0) << ReadFile(Path("pw-play.log"));
+    ExpectDelay(Analyze({"adm.log"}), "handle=7:probe1", "handle=7:probe2", kBursts, kDelayMs, 1.0, 2.0);
+}
 
 } // namespace
 } // namespace vemo_test
