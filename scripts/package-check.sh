@@ -12,7 +12,10 @@
 #   and option of the tool) and the bash completion (sourced in bash);
 # - the examples: the budget script against a log of admtool simulate
 #   --clock virtual and, where their plugins are packaged, the GStreamer
-#   pipeline and the ALSA configuration.
+#   pipeline and the ALSA configuration;
+# - where they are packaged, the LADSPA and LV2 probes: both load the
+#   unpacked library, analyseplugin and lv2info read them, and their ALSA
+#   example finds every burst at both probes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CHECK_NAME=package-check
@@ -47,6 +50,7 @@ packages=(
   "tools|vemoadm-tools|sound|= usr/bin/admtool usr/share/man/man1/admtool.1.gz usr/share/bash-completion/completions/admtool $doc/vemoadm-tools/examples/asoundrc $doc/vemoadm-tools/examples/budget-check.sh $doc/vemoadm-tools/examples/gitlab-ci.yml $doc/vemoadm-tools/examples/gst-pipeline.sh|libvemoadm (= $deb_version), vemoadm-host-standins (= $deb_version)|libc6 libstdc++6 libsndfile1 libsamplerate0 libfmt9|gnuplot-nox graphviz"
   "gstreamer|gstreamer1.0-vemoadm|libs|+ $lib/gstreamer-1.0/libgstadmprobe.so|libvemoadm (= $deb_version)|libc6 libgstreamer1.0-0|"
   "alsa|libasound2-plugin-vemoadm|libs|+ $lib/alsa-lib/libasound_module_pcm_admprobe.so|libvemoadm (= $deb_version)|libc6 libasound2|"
+  "chain_plugins|vemoadm-chain-plugins|sound|= usr/lib/ladspa/vemoadm_probe.so usr/lib/lv2/vemoadm-probe.lv2/manifest.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm-probe.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so $doc/vemoadm-chain-plugins/README.md $doc/vemoadm-chain-plugins/examples/asoundrc $doc/vemoadm-chain-plugins/examples/filter-chain-probes.conf|libvemoadm (= $deb_version)|libc6|"
 )
 siblings_all=$(for row in "${packages[@]}"; do IFS='|' read -r _ name _ <<<"$row" && echo "$name"; done)
 
@@ -175,6 +179,8 @@ $lib/libVemoADM.so|\$ORIGIN/vemoadm
 usr/bin/admtool|\$ORIGIN/../lib/$triplet:\$ORIGIN/../lib/$triplet/vemoadm
 $lib/gstreamer-1.0/libgstadmprobe.so|\$ORIGIN/..
 $lib/alsa-lib/libasound_module_pcm_admprobe.so|\$ORIGIN/..
+usr/lib/ladspa/vemoadm_probe.so|\$ORIGIN/../$triplet
+usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so|\$ORIGIN/../../$triplet
 EOF
 
 # Every library of this project that admtool loads comes from the root.
@@ -313,6 +319,43 @@ EOF
   done
 else
   echo "$CHECK_NAME: the ALSA example not run: no ALSA plugin packaged" >&2
+fi
+
+chain_examples=$root/$doc/vemoadm-chain-plugins/examples
+if [ -d "$chain_examples" ]; then
+  # Both forms load the unpacked library, and their hosts' tools read them there.
+  for module in usr/lib/ladspa/vemoadm_probe.so usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so; do
+    loaded=$(env -u LD_LIBRARY_PATH ldd "$root/$module" | awk '$1 == "libVemoADM.so" { print $3 }')
+    [[ $loaded == "$root"/* ]] || fail "unpacked $module loads libVemoADM.so from '$loaded'"
+  done
+  analyseplugin "$root/usr/lib/ladspa/vemoadm_probe.so" >"$tmp/analyseplugin.out" 2>&1 &&
+    grep -q 'Plugin Label: "vemoadm_probe_stereo"' "$tmp/analyseplugin.out" ||
+    fail "analyseplugin does not read the unpacked LADSPA probes: $(cat "$tmp/analyseplugin.out")"
+  LV2_PATH=$root/usr/lib/lv2 lv2info urn:vemoadm:probe:stereo >"$tmp/lv2info.out" 2>&1 &&
+    grep -q 'Symbol: *in_r' "$tmp/lv2info.out" ||
+    fail "lv2info does not read the unpacked LV2 bundle: $(cat "$tmp/lv2info.out")"
+  # The ALSA example as ~/.asoundrc would add it, its probes found in the
+  # root, and the null device in place of "default".
+  cat >"$tmp/chain.conf" <<EOF
+</usr/share/alsa/alsa.conf>
+</$chain_examples/asoundrc>
+pcm.probed_chain_plugins.path "$root/usr/lib/ladspa:/usr/lib/ladspa"
+pcm.probed_chain_out.slave.pcm "null"
+EOF
+  printf 'audio.latencymeas.debug=1\n' >"$tmp/chain.properties"
+  "$admtool" signal "$tmp/chain.wav" --channels 1 --bursts 3 --period 300 >/dev/null 2>&1
+  rc=0
+  ALSA_CONFIG_PATH=$tmp/chain.conf ADM_PROPERTY_FILE=$tmp/chain.properties ADM_LOG_FILE=$tmp/chain.log \
+    timeout 60 aplay -q -D probed_chain "$tmp/chain.wav" >"$tmp/chain.out" 2>&1 || rc=$?
+  [ "$rc" -eq 0 ] || fail "aplay through the chain plugins' ALSA example exits $rc: $(cat "$tmp/chain.out")"
+  # The null device takes the audio faster than real time: every burst at
+  # both probes, not the delay between them.
+  for stage in probe1 probe2; do
+    found=$(grep -c "signal in handle=7:$stage, Time=" "$tmp/chain.log" || true)
+    [ "$found" -eq 3 ] || fail "the chain plugins' ALSA example's $stage found $found of 3 bursts"
+  done
+else
+  echo "$CHECK_NAME: the chain plugins' example not run: no chain plugins packaged" >&2
 fi
 
 finish "packages $deb_version: $made"
