@@ -64,7 +64,7 @@ static void say(const ProbeInstance *probe, const char *format, ...)
     }
     va_list args;
     va_start(args, format);
-    vsnprintf(line + prefix, sizeof line - (size_t)prefix, format, args);
+    (void)vsnprintf(line + prefix, sizeof line - (size_t)prefix, format, args);
     va_end(args);
     probe->say(probe->say_context, line);
 }
