@@ -4,8 +4,9 @@
 #                  and properties their users look for, and lilv finds
 #                  nothing wrong in the bundle;
 #   MODE=apply     applyplugin and lv2apply run each probe over a file of
-#                  the test signal: the output file is the input file, and
-#                  each probe logs each burst under its handle and stage.
+#                  the test signal: the output file holds the input file's
+#                  samples, and each probe logs each burst under its handle
+#                  and stage.
 # ANALYSEPLUGIN, LV2INFO, APPLYPLUGIN, LV2APPLY, ADMTOOL: the programs;
 # LADSPA_DIR, LV2_DIR: the folders holding the module and the bundle;
 # WORKDIR: scratch; PRELOAD: a sanitizer runtime for the uninstrumented
@@ -112,10 +113,14 @@ foreach(run IN LISTS runs)
     set(env ${env} ${measured} LV2_PATH=${LV2_DIR})
     run_host(said ${LV2APPLY} -i ${in} -o ${out} -c handle ${handle} -c stage ${stage} ${plugin})
   endif()
-  file(SHA256 ${in} in_sum)
-  file(SHA256 ${out} out_sum)
-  if(NOT in_sum STREQUAL out_sum)
-    message(FATAL_ERROR "${plugin} in ${host}: ${out} is not ${in}")
+  # From the data chunk on: a float file's PEAK chunk holds the time it was written.
+  foreach(file in out)
+    file(READ ${${file}} hex HEX)
+    string(FIND "${hex}" "64617461" at)
+    string(SUBSTRING "${hex}" ${at} -1 ${file}_samples)
+  endforeach()
+  if(NOT in_samples STREQUAL out_samples)
+    message(FATAL_ERROR "${plugin} in ${host}: the samples of ${out} are not those of ${in}")
   endif()
   file(STRINGS ${log} lines REGEX "signal in handle=${handle}:probe${stage}, Time=")
   list(LENGTH lines found)
