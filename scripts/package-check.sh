@@ -295,6 +295,26 @@ else
   echo "$CHECK_NAME: the GStreamer example not run: no GStreamer plugin packaged" >&2
 fi
 
+# alsa_example_finds_bursts WHAT CONFIG PCM CHANNELS HANDLE STAGE...: aplay
+# plays 3 bursts of CHANNELS through PCM of the ALSA configuration CONFIG,
+# whose device is the null one; each STAGE of HANDLE must find all 3. The
+# null device takes the audio faster than real time, so the check is that
+# the probes found every burst rather than the delay between them.
+alsa_example_finds_bursts() {
+  local what=$1 config=$2 pcm=$3 channels=$4 handle=$5 rc=0 found stage
+  shift 5
+  local run=$tmp/$pcm
+  printf 'audio.latencymeas.debug=1\n' >"$run.properties"
+  "$admtool" signal "$run.wav" --channels "$channels" --bursts 3 --period 300 >/dev/null 2>&1
+  ALSA_CONFIG_PATH=$config ADM_PROPERTY_FILE=$run.properties ADM_LOG_FILE=$run.log \
+    timeout 60 aplay -q -D "$pcm" "$run.wav" >"$run.out" 2>&1 || rc=$?
+  [ "$rc" -eq 0 ] || fail "aplay through $what exits $rc: $(cat "$run.out")"
+  for stage in "$@"; do
+    found=$(grep -c "signal in handle=$handle:$stage, Time=" "$run.log" || true)
+    [ "$found" -eq 3 ] || fail "$what's probe $stage found $found of 3 bursts"
+  done
+}
+
 if [ -f "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" ]; then
   # The example's configuration as ~/.asoundrc would add it, its plugin
   # named in the root, and the null device in place of the sound card
@@ -305,18 +325,7 @@ pcm_type.admprobe { lib "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" }
 </$examples/asoundrc>
 pcm.delay_card.slave.pcm "null"
 EOF
-  printf 'audio.latencymeas.debug=1\n' >"$tmp/alsa.properties"
-  "$admtool" signal "$tmp/test.wav" --bursts 3 --period 300 >/dev/null 2>&1
-  rc=0
-  ALSA_CONFIG_PATH=$tmp/asound.conf ADM_PROPERTY_FILE=$tmp/alsa.properties ADM_LOG_FILE=$tmp/alsa.log \
-    timeout 60 aplay -q -D delay_app "$tmp/test.wav" >"$tmp/alsa.out" 2>&1 || rc=$?
-  [ "$rc" -eq 0 ] || fail "aplay through the ALSA example exits $rc: $(cat "$tmp/alsa.out")"
-  # The null device takes the audio faster than real time, so the check is
-  # that both probes found every burst rather than the delay between them.
-  for stage in app card; do
-    found=$(grep -c "signal in handle=13:$stage, Time=" "$tmp/alsa.log" || true)
-    [ "$found" -eq 3 ] || fail "the ALSA example's probe $stage found $found of 3 bursts"
-  done
+  alsa_example_finds_bursts "the ALSA example" "$tmp/asound.conf" delay_app 2 13 app card
 else
   echo "$CHECK_NAME: the ALSA example not run: no ALSA plugin packaged" >&2
 fi
@@ -342,18 +351,7 @@ if [ -d "$chain_examples" ]; then
 pcm.probed_chain_plugins.path "$root/usr/lib/ladspa:/usr/lib/ladspa"
 pcm.probed_chain_out.slave.pcm "null"
 EOF
-  printf 'audio.latencymeas.debug=1\n' >"$tmp/chain.properties"
-  "$admtool" signal "$tmp/chain.wav" --channels 1 --bursts 3 --period 300 >/dev/null 2>&1
-  rc=0
-  ALSA_CONFIG_PATH=$tmp/chain.conf ADM_PROPERTY_FILE=$tmp/chain.properties ADM_LOG_FILE=$tmp/chain.log \
-    timeout 60 aplay -q -D probed_chain "$tmp/chain.wav" >"$tmp/chain.out" 2>&1 || rc=$?
-  [ "$rc" -eq 0 ] || fail "aplay through the chain plugins' ALSA example exits $rc: $(cat "$tmp/chain.out")"
-  # The null device takes the audio faster than real time: every burst at
-  # both probes, not the delay between them.
-  for stage in probe1 probe2; do
-    found=$(grep -c "signal in handle=7:$stage, Time=" "$tmp/chain.log" || true)
-    [ "$found" -eq 3 ] || fail "the chain plugins' ALSA example's $stage found $found of 3 bursts"
-  done
+  alsa_example_finds_bursts "the chain plugins' ALSA example" "$tmp/chain.conf" probed_chain 1 7 probe1 probe2
 else
   echo "$CHECK_NAME: the chain plugins' example not run: no chain plugins packaged" >&2
 fi
