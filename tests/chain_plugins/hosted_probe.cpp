@@ -230,15 +230,20 @@ void HostedProbe::DisconnectControls()
     Connect(static_cast<uint32_t>(2 * options_.channels + 1), nullptr);
 }
 
-void HostedProbe::Activate()
+void HostedProbe::Call(void (*LADSPA_Descriptor::*ladspa)(LADSPA_Handle), void (*LV2_Descriptor::*lv2)(LV2_Handle))
 {
     Saying([&] {
         if (options_.form == Form::kLadspa) {
-            ladspa_->activate(instance_);
+            (ladspa_->*ladspa)(instance_);
         } else {
-            lv2_->descriptor->activate(instance_);
+            (lv2_->descriptor->*lv2)(instance_);
         }
     });
+}
+
+void HostedProbe::Activate()
+{
+    Call(&LADSPA_Descriptor::activate, &LV2_Descriptor::activate);
     active_ = true;
 }
 
@@ -253,13 +258,7 @@ void HostedProbe::Run(size_t frames)
 
 void HostedProbe::Deactivate()
 {
-    Saying([&] {
-        if (options_.form == Form::kLadspa) {
-            ladspa_->deactivate(instance_);
-        } else {
-            lv2_->descriptor->deactivate(instance_);
-        }
-    });
+    Call(&LADSPA_Descriptor::deactivate, &LV2_Descriptor::deactivate);
     active_ = false;
 }
 
@@ -274,13 +273,7 @@ void HostedProbe::Cleanup()
     if (instance_ == nullptr) {
         return;
     }
-    Saying([&] {
-        if (options_.form == Form::kLadspa) {
-            ladspa_->cleanup(instance_);
-        } else {
-            lv2_->descriptor->cleanup(instance_);
-        }
-    });
+    Call(&LADSPA_Descriptor::cleanup, &LV2_Descriptor::cleanup);
     instance_ = nullptr;
 }
 

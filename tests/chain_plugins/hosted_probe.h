@@ -6,6 +6,7 @@
 #define VEMO_TESTS_CHAIN_PLUGINS_HOSTED_PROBE_H
 
 #include <ladspa.h>
+#include <lv2/core/lv2.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,9 @@ public:
 
 private:
     struct Lv2Host;
+    // One of the calls both forms have (activate, deactivate, cleanup), on
+    // the instance, collecting what the probe says.
+    void Call(void (*LADSPA_Descriptor::*ladspa)(LADSPA_Handle), void (*LV2_Descriptor::*lv2)(LV2_Handle));
     void Cleanup();
     void Connect(uint32_t port, void *data);
     template <typename F>

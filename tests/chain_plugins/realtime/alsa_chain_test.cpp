@@ -37,23 +37,19 @@ protected:
                       jack.Name() +
                       "-play\" playback_ports { 0 \"system:playback_1\" 1 \"system:playback_2\" } } }\n");
     }
-    std::vector<std::string> Environment(const JackServer &jack) const
+    // aplay plays the test signal (`channels` of it) through `pcm` of the
+    // test's asound.conf, read after the system's, measured and into `jack`;
+    // its analysis.
+    nlohmann::json Aplay(const std::string &pcm, int channels, const JackServer &jack) const
     {
-        return Joined(Joined({"ALSA_CONFIG_PATH=" + std::string(snd_config_topdir()) + "/alsa.conf:" +
-                              Path("asound.conf")},
-                             MeasurementEnvironment("adm.log")),
-                      jack.ClientEnvironment());
-    }
-    // Plays the test signal through the chain; its analysis.
-    nlohmann::json Play(const std::string &plugins, int channels)
-    {
-        JackServer jack(workDir_);
-        EXPECT_TRUE(jack.Ready()) << ReadFile(Path("jackd.log"));
-        WriteChain(plugins, jack);
         MakeSignal("signal.wav", "s16", kBursts, 500, {"--channels", std::to_string(channels)});
-        EXPECT_EQ(RunToEnd({{APLAY_PROGRAM, "-q", "-D", "app", "--period-size=480", "--buffer-size=4800",
+        const auto environment =
+            Joined(Joined({"ALSA_CONFIG_PATH=" + std::string(snd_config_topdir()) + "/alsa.conf:" + Path("asound.conf")},
+                          MeasurementEnvironment("adm.log")),
+                   jack.ClientEnvironment());
+        EXPECT_EQ(RunToEnd({{APLAY_PROGRAM, "-q", "-D", pcm, "--period-size=480", "--buffer-size=4800",
                              Path("signal.wav")},
-                            Environment(jack),
+                            environment,
                             Path("aplay.log"),
                             "",
                             30}),
@@ -61,6 +57,14 @@ protected:
             << ReadFile(Path("aplay.log"));
         EXPECT_EQ(ReadFile(Path("aplay.log")), "") << "no message from the probes";
         return Analyze({"adm.log"});
+    }
+    // The chain of `plugins` played through.
+    nlohmann::json Play(const std::string &plugins, int channels) const
+    {
+        JackServer jack(workDir_);
+        EXPECT_TRUE(jack.Ready()) << ReadFile(Path("jackd.log"));
+        WriteChain(plugins, jack);
+        return Aplay("app", channels, jack);
     }
 };
 
@@ -109,16 +113,7 @@ TEST_F(AlsaChainTest, TheExampleMeasuresItsDelayLine)
                                                    "\"\n"
                                                    "pcm.!probed_chain_out { type plug slave.pcm { type jack name \"" +
                   jack.Name() + "-play\" playback_ports { 0 \"system:playback_1\" 1 \"system:playback_2\" } } }\n");
-    MakeSignal("signal.wav", "s16", kBursts, 500, {"--channels", "1"});
-    ASSERT_EQ(RunToEnd({{APLAY_PROGRAM, "-q", "-D", "probed_chain", "--period-size=480", "--buffer-size=4800",
-                         Path("signal.wav")},
-                        Environment(jack),
-                        Path("aplay.log"),
-                        "",
-                        30}),
-              0)
-        << ReadFile(Path("aplay.log"));
-    ExpectDelay(Analyze({"adm.log"}), "handle=7:probe1", "handle=7:probe2", kBursts, 40, 1.0, 2.0);
+    ExpectDelay(Aplay("probed_chain", 1, jack), "handle=7:probe1", "handle=7:probe2", kBursts, 40, 1.0, 2.0);
 }
 
 struct ReportingCase {
