@@ -104,6 +104,28 @@ def latency(runs, repetitions, prefix, columns):
     return lines
 
 
+def first_calls(runs, repetitions):
+    """One row per thread count: the slowest first call of a round (median of the repetitions, their
+    spread, the worst round of all), the median one, the slowest steady call of the same threads released
+    the same way and the first over it, and the most allocations per open of any repetition."""
+    lines = [row("threads", "slowest first call ms", "slowest, repetitions", "worst round ms", "median first call us",
+                 "slowest steady call us", "slowest first x slowest steady", "aligned allocs/open (most)",
+                 "allocs/open (most)"),
+             row(*["---"] * 9)]
+    for name in sorted((n for n in runs if n.startswith("ConcurrentFirstCalls/")),
+                       key=lambda n: int(n.split("threads:")[1].split("/")[0])):
+        r = runs[name]
+        each = repetitions.get(name, []) or [r]
+        lines.append(row(name.split("threads:")[1].split("/")[0], f"{r['first_max_us'] / 1000:.3f}",
+                         " to ".join(f"{v / 1000:.3f}" for v in (min(x["first_max_us"] for x in each),
+                                                                   max(x["first_max_us"] for x in each))),
+                         f"{max(x['first_max_worst_us'] for x in each) / 1000:.3f}", f"{r['first_p50_us']:.1f}",
+                         f"{r['steady_max_us']:.1f}", f"{r['first_max_x_steady_max']:.0f}",
+                         f"{max(x['aligned_allocs_per_open'] for x in each):.2f}",
+                         f"{max(x['allocs_per_open'] for x in each):.2f}"))
+    return lines
+
+
 def main(path):
     context, runs, repetitions = load_runs(path)
     print(f"Run {context['date']} on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz, "
@@ -129,6 +151,7 @@ def main(path):
          latency(runs, repetitions, "WriterLatency/", ("open", "erase"))),
         ("A steady call among 1,000 detectors, with and without a thread opening and erasing",
          latency(runs, repetitions, "ReaderLatency/", ("call",))),
+        ("First calls at once, each thread opening a pair of its own", first_calls(runs, repetitions)),
     ]
     for title, lines in sections:
         print(f"### {title}\n")

@@ -32,4 +32,5 @@ vemo_package_doc_dir(tools vemo_tools_doc)
 install(PROGRAMS ${vemo_pack}/examples/budget-check.sh ${vemo_pack}/examples/gst-pipeline.sh
   DESTINATION ${vemo_tools_doc}/examples COMPONENT tools)
 install(FILES ${vemo_pack}/examples/gitlab-ci.yml ${vemo_pack}/examples/asoundrc
+  ${vemo_pack}/examples/prometheus.yml ${vemo_pack}/examples/grafana-dashboard.json
   DESTINATION ${vemo_tools_doc}/examples COMPONENT tools)

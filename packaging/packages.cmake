@@ -65,10 +65,13 @@ admtool makes the test signal, simulates pipelines of stages through
 libVemoADM.so, checks sound files against its detector and turns the
 library's log lines into stage-to-stage delays: count, mean, median, p95,
 spread and trend per stage pair, pass/fail delay budgets for CI, plots
-(through gnuplot) and diagrams of the pipeline (through Graphviz).
+(through gnuplot), diagrams of the pipeline (through Graphviz) and metrics
+for Prometheus: an OpenMetrics file, or a /metrics endpoint while it
+follows a log.
 
 The examples show a CI job that fails on a delay budget, a GStreamer
-pipeline and an ALSA configuration to measure.
+pipeline and an ALSA configuration to measure, and a Prometheus scrape
+configuration and a Grafana dashboard for a lab's delays.
 ]])
 
 vemo_debian_package(gstreamer

@@ -16,6 +16,7 @@ packages=(
   lv2-dev lilv-utils swh-plugins
   pipewire pipewire-bin pipewire-alsa wireplumber dbus
   graphviz lintian help2man bash-completion
+  prometheus-cpp-dev prometheus
 )
 
 missing=()

@@ -74,8 +74,9 @@ bench_smoke() {
 }
 
 for preset in release release-o2 clang asan-ubsan tsan aarch64; do
-  # The host plugins are built wherever their packages are found; here their
-  # absence is an error rather than a quiet skip (none in a cross build).
+  # The host plugins and admtool's metrics endpoint are built wherever their
+  # packages are found; here their absence is an error rather than a quiet
+  # skip (none in a cross build).
   plugins=ON
   [ "$preset" = aarch64 ] && plugins=OFF
   # The ALSA plugin's real-time runs through sound servers, about a minute
@@ -85,7 +86,8 @@ for preset in release release-o2 clang asan-ubsan tsan aarch64; do
   case "$preset" in release | asan-ubsan) realtime=ON ;; esac
   cmake --preset "$preset" -DVEMO_ADM_BUILD_GST=$plugins -DVEMO_ADM_BUILD_ALSA=$plugins \
     -DVEMO_ADM_BUILD_CHAIN_PLUGINS=$plugins \
-    -DVEMO_ADM_TEST_REALTIME=$realtime >/dev/null || { failed=$((failed + 1)); continue; }
+    -DVEMO_ADM_BUILD_METRICS_ENDPOINT=$plugins -DVEMO_ADM_TEST_REALTIME=$realtime >/dev/null ||
+    { failed=$((failed + 1)); continue; }
   check "build $preset" cmake --build --preset "$preset"
   if [ "$realtime" = ON ]; then
     ctest_suite "tests $preset" --preset "$preset" -LE realtime

@@ -11,12 +11,15 @@
 // pointer moves; allocation happens outside it, and so does waiting for
 // readers. Open does not wait for readers at all (it runs on audio threads):
 // what it replaces is freed by a later writer, once the readers have left.
+// Opens made at once build about once each: each sizes its block with room
+// for the opens under way, and builds into it whatever they published first.
 #ifndef VEMO_ADM_POOL_H
 #define VEMO_ADM_POOL_H
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,7 +50,9 @@ public:
         Decimal handle(ioHandle_);
         std::string tag;
         tag.reserve(kPrefixBytes + handle.Text().size() + 1 + stage_.size());
-        return tag.append(kPrefix, kPrefixBytes).append(handle.Text()).append(1, ':').append(stage_);
+        // Returned by name: append's reference would be copied.
+        tag.append(kPrefix, kPrefixBytes).append(handle.Text()).append(1, ':').append(stage_);
+        return tag;
     }
 
     // The pair a whole tag names; false for a text GetFullTag never makes
@@ -95,11 +100,20 @@ class ADMPool {
 public:
     using Clock = ReaderSlots::Clock;
 
-    // A pool with readers of its own.
-    ADMPool() : ownReaders_(std::make_unique<ReaderSlots>()), readers_(*ownReaders_) {}
+    // How long an Erase waits for the readers that may still use what it
+    // removed: far longer than any call takes, unless its thread is stopped
+    // or stuck inside (a signal handler that deadlocked it, say).
+    static constexpr std::chrono::milliseconds kEraseReaderWait{2000};
+
+    // A pool with readers of its own; its Erase waits `eraseReaderWait` at
+    // most.
+    explicit ADMPool(Clock::duration eraseReaderWait = kEraseReaderWait)
+        : ownReaders_(std::make_unique<ReaderSlots>()), readers_(*ownReaders_), eraseReaderWait_(eraseReaderWait)
+    {
+    }
     // A pool whose readers count themselves in on `readers`, which outlive
     // it: the library's pool shares them with its entry points' gate.
-    explicit ADMPool(ReaderSlots &readers) : readers_(readers) {}
+    explicit ADMPool(ReaderSlots &readers) : readers_(readers), eraseReaderWait_(kEraseReaderWait) {}
     ADMPool(const ADMPool &) = delete;
     ADMPool &operator=(const ADMPool &) = delete;
 
@@ -126,6 +140,7 @@ public:
         }
         FreeRuns(limboWaiting_);
         FreeRuns(limboNext_);
+        DeleteHolders(unfreed_);
     }
 
     // "handle=<decimal io handle>:<stage>"; touches no pool state.
@@ -165,51 +180,82 @@ public:
     {
         std::unique_ptr<Holder> holder = std::make_unique<Holder>(ioHandle, stage);
         const Entry added{ioHandle, static_cast<uint32_t>(stage.size()), holder->Stage(), holder.get()};
+        const OpenUnderWay underWay(opensUnderWay_);
+        // Sized from a look without the exclusion, with room for the opens
+        // under way ahead of this one, and built into under it whatever they
+        // published meanwhile: opens made at once do not send one another
+        // back to build again. Only a block that has become too small is
+        // made again, larger.
+        RunPtr next(Run::Make(PlannedCapacity(count_.load(std::memory_order_relaxed),
+                                              newerEntries_.load(std::memory_order_relaxed), underWay.Ahead())));
         for (;;) {
-            const Shape shape = CurrentShape();
-            const bool flat = FlattensOnOpen(shape);
-            RunPtr next(Run::Make(flat ? shape.Total() + 1 : shape.newer + 1));
             Run *freeable = nullptr;
+            size_t wanted = 0;
             {
                 const ExclusiveHold<PoolMutex> turn(writers_);
                 if (!admit()) {
                     return false;
                 }
-                if (version_ != shape.version) {
-                    continue;  // another writer changed the index meanwhile
-                }
                 Run *current = index_.load(std::memory_order_relaxed);
                 const Run *base = BaseOf(current);
                 const Run *newer = base == current ? nullptr : current;
-                if (flat) {
+                const size_t total = SizeOf(base) + SizeOf(newer);
+                switch (BuildFor(total, SizeOf(newer), next->capacity)) {
+                case Build::Flat:
                     next->size = Merge(base, newer, next->Entries());
-                } else {
+                    break;
+                case Build::Newer:
                     next->older = base;
                     next->size = Merge(nullptr, newer, next->Entries());
+                    break;
+                case Build::None:
+                    wanted = std::max(2 * next->capacity,
+                                      PlannedCapacity(total, SizeOf(newer), opensUnderWay_.load(std::memory_order_relaxed)));
+                    break;
                 }
-                InsertAfterEqualTags(*next, added);
-                holder->serial = nextSerial_++;
-                Publish(next.Release(), current);
-                (void)holder.release();  // the index owns it now
-                count_.store(static_cast<int32_t>(shape.Total() + 1));
-                freeable = Reclaim(caller);
+                if (wanted == 0) {
+                    InsertAfterEqualTags(*next, added);
+                    holder->serial = nextSerial_++;
+                    Publish(next.Release(), current);
+                    (void)holder.release();  // the index owns it now
+                    count_.store(static_cast<int32_t>(total + 1));
+                    freeable = Reclaim(caller);
+                }
+            }
+            if (wanted != 0) {
+                next.Reset(Run::Make(wanted));
+                continue;
             }
             FreeRuns(freeable);
             return true;
         }
     }
 
+    // What an Erase removed, and how many of those it left allocated.
+    struct Erased {
+        int32_t removed;
+        int32_t unfreed;
+    };
+
     // Destroys every detector of the io handle, keeping the others; returns
     // how many were removed. "handle=1:" does not match handle=12:. Waits for
     // the readers that may still use them, then destroys them in the order
-    // they were opened. Not for a caller counted in on Lock().
-    int32_t Erase(int32_t ioHandle) VEMO_ADM_EXCLUDES(writers_, readers_) { return Erase(ioHandle, [] {}, nullptr); }
+    // they were opened. A reader that has not left within the pool's wait
+    // (kEraseReaderWait) holds them, and what they replaced, allocated: they
+    // are unfreed, the Erase returns, and later Erases do not wait for that
+    // reader again while it stays; once it has left, a later Erase frees
+    // them. Not for a caller counted in on Lock().
+    int32_t Erase(int32_t ioHandle) VEMO_ADM_EXCLUDES(writers_, readers_)
+    {
+        return Erase(ioHandle, [] {}, nullptr).removed;
+    }
     // The same, calling `onEmpty()` under the writers' exclusion when no
     // detector is left. `caller` as for Open.
     template <typename OnEmpty>
-    int32_t Erase(int32_t ioHandle, OnEmpty &&onEmpty, const ReaderTicket *caller) VEMO_ADM_EXCLUDES(writers_)
+    Erased Erase(int32_t ioHandle, OnEmpty &&onEmpty, const ReaderTicket *caller) VEMO_ADM_EXCLUDES(writers_)
     {
         std::vector<Holder *> removed;
+        RunPtr next(nullptr);
         for (;;) {
             const Shape shape = CurrentShape(ioHandle);
             if (shape.ofHandle == 0) {
@@ -221,22 +267,26 @@ public:
                     }
                     onEmpty();
                 }
-                return 0;
+                return Erased{0, 0};
             }
-            // Made outside the exclusion, for the moves inside it.
-            removed.reserve(shape.ofHandle);
-            RunPtr next(Run::Make(shape.Total() - shape.ofHandle));
+            // Made outside the exclusion, for the moves inside it, with room
+            // for what the opens under way may add meanwhile.
+            const size_t headroom = opensUnderWay_.load(std::memory_order_relaxed);
+            removed.reserve(shape.ofHandle + headroom);
+            next.Reset(Run::Make(shape.Total() - shape.ofHandle + headroom));
             uint64_t flip = 0;
             Run *freeable = nullptr;
             {
                 const ExclusiveHold<PoolMutex> turn(writers_);
-                if (version_ != shape.version) {
-                    continue;  // another writer changed the index meanwhile
-                }
                 Run *current = index_.load(std::memory_order_relaxed);
                 const Run *base = BaseOf(current);
                 const HandleRange inBase = RangeOf(base, ioHandle);
                 const HandleRange inNewer = RangeOf(base == current ? nullptr : current, ioHandle);
+                const size_t total = SizeOf(base) + SizeOf(base == current ? nullptr : current);
+                const size_t ofHandle = inBase.Size() + inNewer.Size();
+                if (ofHandle == 0 || total - ofHandle > next->capacity || ofHandle > removed.capacity()) {
+                    continue;  // other writers changed the index past what was made
+                }
                 // Everything before the handle's tags, then everything after them.
                 Entry *to = std::merge(inBase.begin, inBase.first, inNewer.begin, inNewer.first, next->Entries(), EntryBefore);
                 to = std::merge(inBase.last, inBase.end, inNewer.last, inNewer.end, to, EntryBefore);
@@ -247,20 +297,25 @@ public:
                     }
                 }
                 Publish(next.Release(), current);
-                count_.store(static_cast<int32_t>(shape.Total() - removed.size()));
-                if (shape.Total() == removed.size()) {
+                count_.store(static_cast<int32_t>(total - ofHandle));
+                if (total == ofHandle) {
                     onEmpty();
                 }
                 flip = flips_ + 1;  // the first flip after this publication
                 freeable = Reclaim(caller);
             }
             FreeRuns(freeable);
-            (void)WaitForFlip(flip, caller, Clock::time_point::max());
+            const auto count = static_cast<int32_t>(removed.size());
+            if (!WaitForRemoved(flip, caller)) {
+                KeepUnfreed(removed, flip);
+                return Erased{count, count};
+            }
             std::sort(removed.begin(), removed.end(), [](const Holder *a, const Holder *b) { return a->serial < b->serial; });
             for (Holder *holder : removed) {
                 delete holder;
             }
-            return static_cast<int32_t>(removed.size());
+            DeleteHolders(TakeUnfreedNoLongerRead());
+            return Erased{count, 0};
         }
     }
 
@@ -283,6 +338,8 @@ public:
     PoolMutex &Writers() VEMO_ADM_RETURN_CAPABILITY(writers_) { return writers_; }
     // Number of detectors; safe to read anywhere.
     int32_t Count() const { return count_.load(); }
+    // The longest an Erase waits for readers.
+    Clock::duration EraseReaderWait() const { return eraseReaderWait_; }
 
     // fork: the parent holds the writers' side across it, so that the child
     // inherits no change half made; the child, whose only thread is the one
@@ -302,6 +359,8 @@ public:
         flipOutstanding_ = false;
         drained_ = flips_;
         flipsWanted_ = flips_;
+        stuckFlip_ = 0;
+        unfreedFlip_ = std::min(unfreedFlip_, drained_);
     }
 
 private:
@@ -319,6 +378,7 @@ private:
         alignas(kCacheLineBytes) const std::string tag;
         const size_t stageAt;
         uint64_t serial = 0;  // order of opening; set before the holder is published
+        Holder *nextUnfreed = nullptr;  // in the list of removed holders left unfreed
         alignas(kCacheLineBytes) T detector;
     };
 
@@ -342,8 +402,9 @@ private:
     // the header in one block of whole cache lines. What readers see is the
     // newest run and, behind it, an older one it shares with the runs before
     // it: an Open copies only the entries added since the older run was
-    // made (a few, at most the square root of the total), and once those
-    // grow past that, or the pool is small, it copies all into one run.
+    // made (a few, at most the square root of the total, and beyond that
+    // only by the opens that were under way at once), and once those grow
+    // past that, or the pool is small, it copies all into one run.
     // Entries of the older run were all opened before those of the newer.
     struct Run {
         size_t size;
@@ -355,8 +416,10 @@ private:
 
         static Run *Make(size_t capacity)
         {
-            void *block = ::operator new(Bytes(capacity), std::align_val_t(kCacheLineBytes));
-            return new (block) Run{0, capacity, nullptr, nullptr};
+            const size_t bytes = Bytes(capacity);
+            void *block = ::operator new(bytes, std::align_val_t(kCacheLineBytes));
+            // The whole block's room: its last line has space to spare.
+            return new (block) Run{0, (bytes - sizeof(Run)) / sizeof(Entry), nullptr, nullptr};
         }
         static void Free(Run *run) { ::operator delete(run, std::align_val_t(kCacheLineBytes)); }
         static size_t Bytes(size_t capacity)
@@ -386,6 +449,13 @@ private:
             Run *run = run_;
             run_ = nullptr;
             return run;
+        }
+        void Reset(Run *run)
+        {
+            if (run_ != nullptr) {
+                Run::Free(run_);
+            }
+            run_ = run;
         }
 
     private:
@@ -431,15 +501,54 @@ private:
         return Shape{version_, base == nullptr ? 0 : base->size, newer == nullptr ? 0 : newer->size,
                      RangeOf(base, ioHandle).Size() + RangeOf(newer, ioHandle).Size()};
     }
-    static bool FlattensOnOpen(const Shape &shape)
+    static size_t SizeOf(const Run *run) { return run == nullptr ? 0 : run->size; }
+    // Whether an Open into an index of `total` entries, `newer` of them in
+    // the newest run beyond the older one, folds everything into one run.
+    static bool PrefersFlat(size_t total, size_t newer)
     {
-        const size_t total = shape.Total() + 1;
+        const size_t after = total + 1;
         size_t root = 1;
-        while (root * root < total) {
+        while (root * root < after) {
             ++root;
         }
-        return total <= kOneRunEntries || shape.newer + 1 > std::max(kOneRunEntries, root);
+        return after <= kOneRunEntries || newer + 1 > std::max(kOneRunEntries, root);
     }
+    // Entries of the block an Open makes for such an index with `ahead`
+    // opens under way before it: room for their entries too.
+    static size_t PlannedCapacity(size_t total, size_t newer, size_t ahead)
+    {
+        const size_t totalThen = total + ahead;
+        const size_t newerThen = newer + ahead;
+        return (PrefersFlat(totalThen, newerThen) ? totalThen : newerThen) + 1;
+    }
+    // What an Open builds into a block of `capacity` entries: the one run the
+    // index prefers, else the newer run alone where that still fits (it
+    // grows past its length only by the opens that were under way at once,
+    // and the next block planned folds it), else nothing: a larger block.
+    enum class Build { Flat, Newer, None };
+    static Build BuildFor(size_t total, size_t newer, size_t capacity)
+    {
+        if (total + 1 <= capacity && PrefersFlat(total, newer)) {
+            return Build::Flat;
+        }
+        return newer + 1 <= capacity ? Build::Newer : Build::None;
+    }
+    // Counts an Open under way for its life.
+    class OpenUnderWay {
+    public:
+        explicit OpenUnderWay(std::atomic<size_t> &underWay)
+            : underWay_(underWay), ahead_(underWay.fetch_add(1, std::memory_order_relaxed))
+        {
+        }
+        ~OpenUnderWay() { underWay_.fetch_sub(1, std::memory_order_relaxed); }
+        OpenUnderWay(const OpenUnderWay &) = delete;
+        OpenUnderWay &operator=(const OpenUnderWay &) = delete;
+        size_t Ahead() const { return ahead_; }
+
+    private:
+        std::atomic<size_t> &underWay_;
+        const size_t ahead_;  // opens under way when this one began
+    };
     // The run the newest one shares: its older run, or itself when it has none.
     static const Run *BaseOf(const Run *newest) { return newest == nullptr || newest->older == nullptr ? newest : newest->older; }
 
@@ -547,6 +656,7 @@ private:
     void Publish(Run *next, Run *replaced) VEMO_ADM_REQUIRES(writers_)
     {
         PublishForReaders(index_, next);
+        newerEntries_.store(next->older == nullptr ? 0 : next->size, std::memory_order_relaxed);
         ++version_;
         Retire(replaced, next);
     }
@@ -598,13 +708,82 @@ private:
         }
     }
 
+    // Waits, for the pool's wait at most, until the readers that may hold
+    // what flip number `flip` waits for have left; false at once while an
+    // earlier Erase's wait, given up, still waits on a stuck reader.
+    bool WaitForRemoved(uint64_t flip, const ReaderTicket *caller) VEMO_ADM_EXCLUDES(writers_)
+    {
+        Run *freeable = nullptr;
+        bool stuck = false;
+        {
+            const ExclusiveHold<PoolMutex> turn(writers_);
+            freeable = Reclaim(caller);
+            stuck = flipOutstanding_ && flips_ == stuckFlip_;
+        }
+        FreeRuns(freeable);
+        if (stuck) {
+            return false;
+        }
+        if (WaitForFlip(flip, caller, Clock::now() + eraseReaderWait_)) {
+            return true;
+        }
+        {
+            const ExclusiveHold<PoolMutex> turn(writers_);
+            freeable = Reclaim(caller);
+            // Not drained yet, so a flip is outstanding (the wait asked for
+            // one): the phase it waits on is where the stuck reader counted
+            // itself.
+            stuck = drained_ < flip;
+            if (stuck) {
+                stuckFlip_ = flips_;
+            }
+        }
+        FreeRuns(freeable);
+        return !stuck;
+    }
+    // Holds removed holders that a reader may still use until no reader
+    // that was inside before flip number `flip` is left.
+    void KeepUnfreed(const std::vector<Holder *> &removed, uint64_t flip) VEMO_ADM_EXCLUDES(writers_)
+    {
+        const ExclusiveHold<PoolMutex> turn(writers_);
+        for (Holder *holder : removed) {
+            holder->nextUnfreed = unfreed_;
+            unfreed_ = holder;
+        }
+        unfreedFlip_ = std::max(unfreedFlip_, flip);
+    }
+    // The unfreed holders, once every reader that may use them has left.
+    Holder *TakeUnfreedNoLongerRead() VEMO_ADM_EXCLUDES(writers_)
+    {
+        const ExclusiveHold<PoolMutex> turn(writers_);
+        if (unfreed_ == nullptr || drained_ < unfreedFlip_) {
+            return nullptr;
+        }
+        Holder *list = unfreed_;
+        unfreed_ = nullptr;
+        return list;
+    }
+    static void DeleteHolders(Holder *list)
+    {
+        while (list != nullptr) {
+            Holder *next = list->nextUnfreed;
+            delete list;
+            list = next;
+        }
+    }
+
     std::unique_ptr<ReaderSlots> ownReaders_;
     ReaderSlots &readers_;
+    const Clock::duration eraseReaderWait_;
     // Read by every lookup; written by writers only.
     alignas(kCacheLineBytes) std::atomic<Run *> index_{nullptr};
 
     alignas(kCacheLineBytes) PoolMutex writers_;
     std::atomic<int32_t> count_{0};  // entries in the index, written under writers_
+    // The newest run's entries beyond the older run's, written under
+    // writers_; with count_, what an Open sizes its block from.
+    std::atomic<size_t> newerEntries_{0};
+    std::atomic<size_t> opensUnderWay_{0};
     uint64_t version_ VEMO_ADM_GUARDED_BY(writers_) = 0;
     uint64_t nextSerial_ VEMO_ADM_GUARDED_BY(writers_) = 0;
     // Replaced runs: since the last flip, and before it.
@@ -616,6 +795,12 @@ private:
     uint64_t flipsWanted_ VEMO_ADM_GUARDED_BY(writers_) = 0;
     bool flipOutstanding_ VEMO_ADM_GUARDED_BY(writers_) = false;
     uint32_t drainingPhase_ VEMO_ADM_GUARDED_BY(writers_) = 0;
+    // The flip outstanding when an Erase gave up waiting (0: none), and the
+    // holders Erases left unfreed, to be freed once flip `unfreedFlip_` has
+    // drained.
+    uint64_t stuckFlip_ VEMO_ADM_GUARDED_BY(writers_) = 0;
+    Holder *unfreed_ VEMO_ADM_GUARDED_BY(writers_) = nullptr;
+    uint64_t unfreedFlip_ VEMO_ADM_GUARDED_BY(writers_) = 0;
 };
 
 // The process's pool, created at the first call. Empty once the library's

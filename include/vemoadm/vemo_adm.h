@@ -206,6 +206,13 @@ VEMO_ADM_EXPORT void ADMReleaseHandle(int32_t ioHandle);
  * before it frees the removed detectors, and logs: not for the audio
  * thread. Does nothing while measurement is off.
  *
+ * The wait lasts 2 seconds at most. A call still inside then (its thread
+ * stopped, or deadlocked in a signal handler) keeps the removed detectors
+ * allocated: a line "DisableADMByHandle: calls inside for more than 2000
+ * ms; io_handle=H;count=N left unfreed" says so, later calls do not wait
+ * for that call again while it stays, and once it has left a later call
+ * frees them.
+ *
  * A child process forked while other threads are inside any of these calls
  * can use the library. A thread cancelled (pthread_cancel) inside one of
  * them leaves it as if it had returned.

@@ -11,6 +11,7 @@
 #include <cxxabi.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -144,7 +145,7 @@ void DisableHandle(int32_t ioHandle)
     // there: a pair that another thread opens meanwhile either keeps
     // measurement on or is not opened.
     bool emptied = false;
-    const int32_t removed = pool->Erase(
+    const auto erased = pool->Erase(
         ioHandle,
         [&emptied] {
             if (held_handles::AnyHeld()) {
@@ -154,8 +155,13 @@ void DisableHandle(int32_t ioHandle)
             emptied = true;
         },
         nullptr);
+    if (erased.unfreed != 0) {
+        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(pool->EraseReaderWait());
+        AdmLog(AdmDiagMessage::ReadersStayed, "DisableADMByHandle", static_cast<int>(waitMs.count()), ioHandle,
+               erased.unfreed);
+    }
     if (!emptied) {
-        AdmLog(AdmMessage::DisableHandle, ioHandle, removed);
+        AdmLog(AdmMessage::DisableHandle, ioHandle, erased.removed);
         return;
     }
     AdmLog(AdmMessage::Disable);

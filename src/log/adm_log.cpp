@@ -1,6 +1,6 @@
-// The message catalogue, stored as the logging service's dictionary expects:
-// the formats NUL-terminated and back to back in a section of their own, each
-// named by its byte offset there.
+// The message catalogues, stored as the logging service's dictionary expects:
+// each catalogue's formats NUL-terminated and back to back in a section of
+// its own, each named by its byte offset there.
 #include "log/adm_log.h"
 
 #include <array>
@@ -13,14 +13,64 @@ namespace {
 constexpr int kLevelInfo = 4;
 constexpr int kLevelError = 6;
 
+template <typename Id>
 struct CatalogueEntry {
-    AdmMessage id;
+    Id id;
     int level;
     std::string_view format;
 };
 
-// The one list: section bytes and offsets are both derived from it.
-constexpr CatalogueEntry kCatalogue[] = {
+// A catalogue's section bytes and offsets, both derived from its one list,
+// whose entries follow their ids' order.
+template <typename Id, size_t kCount>
+constexpr bool InIdOrder(const CatalogueEntry<Id> (&catalogue)[kCount])
+{
+    for (size_t i = 0; i < kCount; ++i) {
+        if (static_cast<size_t>(catalogue[i].id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename Id, size_t kCount>
+constexpr size_t SectionSize(const CatalogueEntry<Id> (&catalogue)[kCount])
+{
+    size_t size = 0;
+    for (const auto &entry : catalogue) {
+        size += entry.format.size() + 1;
+    }
+    return size;
+}
+
+template <typename Id, size_t kCount>
+constexpr std::array<uint32_t, kCount> Offsets(const CatalogueEntry<Id> (&catalogue)[kCount])
+{
+    std::array<uint32_t, kCount> offsets{};
+    uint32_t at = 0;
+    for (size_t i = 0; i < kCount; ++i) {
+        offsets[i] = at;
+        at += static_cast<uint32_t>(catalogue[i].format.size() + 1);
+    }
+    return offsets;
+}
+
+template <size_t kBytes, typename Id, size_t kCount>
+constexpr std::array<char, kBytes> SectionBytes(const CatalogueEntry<Id> (&catalogue)[kCount])
+{
+    std::array<char, kBytes> bytes{};
+    size_t at = 0;
+    for (const auto &entry : catalogue) {
+        for (char c : entry.format) {
+            bytes[at++] = c;
+        }
+        bytes[at++] = '\0';
+    }
+    return bytes;
+}
+
+// The device's catalogue.
+constexpr CatalogueEntry<AdmMessage> kCatalogue[] = {
     {AdmMessage::InvalidTimestamp, kLevelError, "%s:Invalid Timestamp"},
     {AdmMessage::Detection, kLevelInfo,
      "CheckAudioData: find latency measurement signal in %{public}s, Time=%{public}s"},
@@ -31,65 +81,35 @@ constexpr CatalogueEntry kCatalogue[] = {
     {AdmMessage::Disable, kLevelInfo, "disable AudioDelayMeasurement"},
     {AdmMessage::DisableHandle, kLevelInfo, "disable AudioDelayMeasurement in io_handle=%d;count=%d"},
 };
-constexpr size_t kMessageCount = std::size(kCatalogue);
-
-constexpr bool CatalogueInEnumOrder()
-{
-    for (size_t i = 0; i < kMessageCount; ++i) {
-        if (static_cast<size_t>(kCatalogue[i].id) != i) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(CatalogueInEnumOrder(), "catalogue entries must follow AdmMessage order");
-
-constexpr size_t SectionSize()
-{
-    size_t size = 0;
-    for (const auto &entry : kCatalogue) {
-        size += entry.format.size() + 1;
-    }
-    return size;
-}
-constexpr size_t kSectionSize = SectionSize();
+static_assert(InIdOrder(kCatalogue), "catalogue entries must follow AdmMessage order");
+constexpr size_t kSectionSize = SectionSize(kCatalogue);
 static_assert(kSectionSize == 330, "the dictionary section is 330 bytes on the device");
+constexpr auto kOffsets = Offsets(kCatalogue);
 
-constexpr std::array<uint32_t, kMessageCount> Offsets()
-{
-    std::array<uint32_t, kMessageCount> offsets{};
-    uint32_t at = 0;
-    for (size_t i = 0; i < kMessageCount; ++i) {
-        offsets[i] = at;
-        at += static_cast<uint32_t>(kCatalogue[i].format.size() + 1);
-    }
-    return offsets;
-}
-constexpr std::array<uint32_t, kMessageCount> kOffsets = Offsets();
+// The messages this library adds.
+constexpr CatalogueEntry<AdmDiagMessage> kDiagCatalogue[] = {
+    {AdmDiagMessage::ReadersStayed, kLevelError,
+     "%s: calls inside for more than %d ms; io_handle=%d;count=%d left unfreed"},
+};
+static_assert(InIdOrder(kDiagCatalogue), "catalogue entries must follow AdmDiagMessage order");
+constexpr size_t kDiagSectionSize = SectionSize(kDiagCatalogue);
+constexpr auto kDiagOffsets = Offsets(kDiagCatalogue);
 
-constexpr std::array<char, kSectionSize> SectionBytes()
-{
-    std::array<char, kSectionSize> bytes{};
-    size_t at = 0;
-    for (const auto &entry : kCatalogue) {
-        for (char c : entry.format) {
-            bytes[at++] = c;
-        }
-        bytes[at++] = '\0';
-    }
-    return bytes;
-}
-
-// The service looks formats up by offset in this section, so it must hold
-// these bytes and nothing else.
-[[gnu::section("_hilog_"), gnu::used]] constexpr std::array<char, kSectionSize> kHilogSection = SectionBytes();
+// The service looks formats up by offset in these sections, so each must
+// hold its catalogue's bytes and nothing else.
+[[gnu::section("_hilog_"), gnu::used]] constexpr std::array<char, kSectionSize> kHilogSection =
+    SectionBytes<kSectionSize>(kCatalogue);
+[[gnu::section("_hilog_diag"), gnu::used]] constexpr std::array<char, kDiagSectionSize> kDiagSection =
+    SectionBytes<kDiagSectionSize>(kDiagCatalogue);
 
 } // namespace
 
 int Level(AdmMessage id) { return kCatalogue[static_cast<size_t>(id)].level; }
-
 uint32_t Offset(AdmMessage id) { return kOffsets[static_cast<size_t>(id)]; }
-
 const char *Format(AdmMessage id) { return kHilogSection.data() + Offset(id); }
+
+int Level(AdmDiagMessage id) { return kDiagCatalogue[static_cast<size_t>(id)].level; }
+uint32_t Offset(AdmDiagMessage id) { return kDiagOffsets[static_cast<size_t>(id)]; }
+const char *Format(AdmDiagMessage id) { return kDiagSection.data() + Offset(id); }
 
 } // namespace AdmAudioDelayMeasurement::adm_log

@@ -21,6 +21,14 @@ enum class AdmMessage : uint8_t {
     DisableHandle,      // info  "disable AudioDelayMeasurement in io_handle=%d;count=%d"
 };
 
+// Messages the library adds, in a catalogue and section of their own
+// ("_hilog_diag", offsets from 0), so that the device's catalogue stays as
+// its service knows it.
+enum class AdmDiagMessage : uint8_t {
+    // error "%s: calls inside for more than %d ms; io_handle=%d;count=%d left unfreed"
+    ReadersStayed,
+};
+
 namespace adm_log {
 
 constexpr int kLogType = 3;
@@ -30,13 +38,17 @@ constexpr const char *kTag = "VemoADM";
 int Level(AdmMessage id);
 uint32_t Offset(AdmMessage id);
 const char *Format(AdmMessage id);  // points into the catalogue section
+int Level(AdmDiagMessage id);
+uint32_t Offset(AdmDiagMessage id);
+const char *Format(AdmDiagMessage id);  // points into its own section
 uint32_t ModuleId();                // first word of this library's build ID, 0 without one
 
 } // namespace adm_log
 
-// The arguments must match the message's format; they are never formats themselves.
-template <typename... Args>
-void AdmLog(AdmMessage id, Args... args)
+// The arguments must match the message's format (an AdmMessage or an
+// AdmDiagMessage); they are never formats themselves.
+template <typename Message, typename... Args>
+void AdmLog(Message id, Args... args)
 {
     HiLogPrintDictNew(adm_log::kLogType, adm_log::Level(id), adm_log::kDomain, adm_log::kTag, adm_log::ModuleId(),
                       adm_log::Offset(id), adm_log::Format(id), args...);

@@ -158,6 +158,47 @@ TEST(BurstGrouper, CountsRepeatedAndExtraDetections)
     ExpectGrouped(stream, Periodic(10, 1000), {{"render", 0, {}}, {"hal", 35, {}}});
 }
 
+// A sink that takes audio as fast as it comes (ALSA's null device) hands
+// every burst through at once; a paced stream never logs one stage's
+// detections closer than the library's report delay.
+TEST(BurstGrouper, TellsAStreamThatWasNotPacedInRealTime)
+{
+    std::vector<double> filled_at_start = Periodic(12, 1000);
+    filled_at_start.insert(filled_at_start.begin() + 1, {36'000'020.0, 36'000'040.0});
+    const auto once = Log(13, Periodic(12, 1000), {{"render", 0, {}}, {"hal", 35, {}}});
+    auto doubled = once;
+    doubled.insert(doubled.end(), once.begin(), once.end());
+    std::stable_sort(doubled.begin(), doubled.end(),
+                     [](const Detection &a, const Detection &b) { return a.instant_ms < b.instant_ms; });
+    struct Case {
+        const char *name;
+        std::vector<Detection> log;
+        std::optional<double> period_hint_ms;
+        bool paced;
+        uint64_t short_intervals;
+        uint64_t intervals;
+    };
+    const Case cases[] = {
+        {"paced", Log(13, Periodic(12, 1000), {{"render", 0, {}}, {"hal", 35, {}}}), std::nullopt, true, 0, 22},
+        {"every burst at once", Log(13, Periodic(20, 3.7), {{"app", 0, {}}, {"card", 0.5, {}}}), std::nullopt, false,
+         38, 38},
+        {"every burst at once, period given", Log(13, Periodic(20, 3.7), {{"app", 0, {}}, {"card", 0.5, {}}}), 1000.0,
+         false, 38, 38},
+        {"the first bursts written at once, then paced", Log(13, filled_at_start, {{"render", 0, {}}}), std::nullopt,
+         true, 2, 13},
+        {"a paced log collected twice", doubled, std::nullopt, true, 0, 22},
+        {"one burst: nothing to tell", Log(13, Periodic(1, 1000), {{"app", 0, {}}, {"card", 0.5, {}}}), std::nullopt,
+         true, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StreamBursts stream = Group(c.log, c.period_hint_ms);
+        EXPECT_EQ(stream.Paced(), c.paced);
+        EXPECT_EQ(stream.short_intervals, c.short_intervals);
+        EXPECT_EQ(stream.intervals, c.intervals);
+    }
+}
+
 TEST(BurstGrouper, KeepsStreamsApart)
 {
     auto log = Log(13, Periodic(8, 1000), {{"render", 0, {}}, {"hal", 35, {}}});

@@ -33,5 +33,33 @@ TEST_P(LongPrefix, StillFindsTheDetection)
 INSTANTIATE_TEST_SUITE_P(Bytes, LongPrefix, ::testing::Values(size_t{0}, size_t{64 * 1024}, size_t{70 * 1024},
                                                               size_t{3 * 1024 * 1024}));
 
+// The library's "enable AudioDelayMeasurement" tells a log of a run with
+// measurement on, in which the signal was not found, from one without it.
+TEST(LogAnalysis, CountsTheLinesThatSwitchMeasurementOn)
+{
+    struct Case {
+        const char *line;
+        uint64_t enables;
+    };
+    const Case cases[] = {
+        {"enable AudioDelayMeasurement", 1},
+        {"2026-01-01 09:59:59.981 3746 3746 I D002562/VemoADM: enable AudioDelayMeasurement", 1},
+        {"01-01 09:59:59.981  3746  3746 I VemoADM: enable AudioDelayMeasurement\r", 1},
+        {"I VemoADM: enable AudioDelayMeasurement  ", 1},
+        {"I VemoADM: disable AudioDelayMeasurement", 0},
+        {"I VemoADM: disable AudioDelayMeasurement in io_handle=13;count=4", 0},
+        {"I other: would enable AudioDelayMeasurement later", 0},
+        {"enable AudioDelayMeasurementX", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        LogAnalysis analysis(GroupingOptions{});
+        analysis.BeginInput("case.log");
+        analysis.ReadLine(c.line);
+        EXPECT_EQ(analysis.Counts().enables, c.enables);
+        EXPECT_EQ(analysis.Counts().detections, 0u);
+    }
+}
+
 } // namespace
 } // namespace admtool

@@ -77,9 +77,18 @@ TEST(WhyNoDelay, NamesTheUsualCause)
         const char *log;
         const char *why;
     } cases[] = {
-        {"no_detection.log", "check that the system parameter audio.latencymeas.debug is 1"},
-        {"empty.log", "no detection line in the input (0 lines read)"},
+        {"measurement_off.log", "measurement was off, or the log starts after it was switched on. The library "
+                                "measures only from its host's EnableADM call made while the system parameter "
+                                "audio.latencymeas.debug is 1 (on a development host: a line "
+                                "audio.latencymeas.debug=1 in the file named by ADM_PROPERTY_FILE)"},
+        {"no_detection.log", "though measurement was switched on (1 line \"enable AudioDelayMeasurement\"): the test "
+                             "signal did not reach the probes, or it stayed within the zero threshold"},
+        {"empty.log", "no detection line in the input (0 lines read), and no line says measurement was switched on"},
         {"one_stage_per_handle.log", "stages seen:\n  handle 13: render\n  handle 21: hal"},
+        // ALSA's null device: every burst through at once, 0 ms between the stages.
+        {"unpaced.log", "no delay can be measured: the audio was not paced in real time, so every burst passed the "
+                        "stages at once (handle 7: 38 of 38 intervals between one stage's detections shorter than "
+                        "100 ms)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.log);

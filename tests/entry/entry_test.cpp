@@ -2,7 +2,10 @@
 // buffer and the two ways of disabling, observed through the log and the pool.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,48 @@ TEST_F(EntryTest, AfterSwitchingOffOnlyANewEnableResumes)
     Enable();
     Feed(1, "render", kStereo48k, quiet_);
     EXPECT_EQ(PoolCount(), 1);
+}
+
+// A call that stays inside the pool (here: a reader ticket this thread holds)
+// keeps a stop from freeing what it removed. The stop gives up after the
+// pool's wait, says so in a line of the library's own catalogue, and logs
+// and switches off as ever; later stops do the same without waiting again
+// while the call stays, and as before once it has left.
+TEST_F(EntryTest, DisableGivesUpOnACallThatStaysInsideAndSaysSo)
+{
+    Enable();
+    for (const int32_t ioHandle : {1, 2, 3}) {
+        Feed(ioHandle, "render", kStereo48k, quiet_);
+    }
+    const auto pool = GetADMPoolInstance();
+    const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(pool->EraseReaderWait()).count();
+    const auto stayedLine = [waitMs](int32_t ioHandle) {
+        return "DisableADMByHandle: calls inside for more than " + std::to_string(waitMs) +
+               " ms; io_handle=" + std::to_string(ioHandle) + ";count=1 left unfreed";
+    };
+    {
+        std::optional<AdmAudioDelayMeasurement::PoolReadHold> stays(std::in_place, pool->Lock());
+        for (const int32_t ioHandle : {1, 2}) {
+            SCOPED_TRACE(ioHandle);
+            log_.Clear();
+            auto stop = std::async(std::launch::async, [ioHandle] { DisableADMByHandle(ioHandle); });
+            if (stop.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+                stays.reset();  // lets it finish
+                FAIL() << "the stop waits for the call that stays";
+            }
+            const std::vector<LogRecord> records = log_.Records();
+            ASSERT_EQ(records.size(), 2u);
+            EXPECT_EQ(records[0].level, kError);
+            EXPECT_EQ(records[0].fmtOffset, 0u);
+            EXPECT_EQ(records[0].message, stayedLine(ioHandle));
+            EXPECT_EQ(records[1].fmtOffset, 275u);
+            EXPECT_EQ(records[1].message, "disable AudioDelayMeasurement in io_handle=" + std::to_string(ioHandle) + ";count=1");
+        }
+        EXPECT_EQ(PoolCount(), 1);
+    }
+    log_.Clear();
+    DisableADMByHandle(3);
+    ExpectOnly(log_.Records(), kInfo, 245, kDisable);
 }
 
 // More detectors of one handle than a 16-bit counter holds.

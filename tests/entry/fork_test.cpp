@@ -165,8 +165,11 @@ TEST(ForkWhileInside, EveryChildOpensAndRemovesAPairOfItsOwn)
             Feed(kChurnHandle + i, "churn");  // opens
             Feed(kChurnHandle + i, "churn");
             DisableADMByHandle(kChurnHandle + i);
-            resting.store(restRequested.load());
-            while (restRequested.load() && !stop.load()) {
+            // Read once: a request that came between two reads would find
+            // the thread waiting without saying it rests.
+            const bool rest = restRequested.load();
+            resting.store(rest);
+            while (rest && restRequested.load() && !stop.load()) {
                 std::this_thread::yield();
             }
             resting.store(false);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vemoadm/audio_delay_measurement.h"
 #include "elf_file.h"
@@ -16,7 +17,8 @@ struct CatalogueEntry {
     const char *format;
 };
 
-const CatalogueEntry kExpected[] = {
+// The device's catalogue, exactly as its service knows it.
+const std::vector<CatalogueEntry> kExpected = {
     {0, "%s:Invalid Timestamp"},
     {21, "CheckAudioData: find latency measurement signal in %{public}s, Time=%{public}s"},
     {100, "%s: invalid parameters, abort analyze"},
@@ -25,6 +27,11 @@ const CatalogueEntry kExpected[] = {
     {200, "%s:invalid input param: stage or cfg or data"},
     {245, "disable AudioDelayMeasurement"},
     {275, "disable AudioDelayMeasurement in io_handle=%d;count=%d"},
+};
+
+// The messages the library adds, in a section of their own.
+const std::vector<CatalogueEntry> kExpectedDiag = {
+    {0, "%s: calls inside for more than %d ms; io_handle=%d;count=%d left unfreed"},
 };
 
 vemo_test::ElfFile Library()
@@ -37,17 +44,32 @@ vemo_test::ElfFile Library()
     return *elf;
 }
 
-TEST(LogCatalogue, SectionHoldsExactlyTheFormatsAtTheirOffsets)
+struct SectionCase {
+    const char *section;
+    const std::vector<CatalogueEntry> &entries;
+    size_t bytes;
+};
+
+TEST(LogCatalogue, EachSectionHoldsExactlyItsFormatsAtTheirOffsets)
 {
-    const auto section = Library().Section("_hilog_");
-    ASSERT_TRUE(section.has_value());
-    std::vector<uint8_t> expected;
-    for (const auto &entry : kExpected) {
-        EXPECT_EQ(expected.size(), entry.offset) << entry.format;
-        expected.insert(expected.end(), entry.format, entry.format + std::char_traits<char>::length(entry.format) + 1);
+    const SectionCase cases[] = {
+        {"_hilog_", kExpected, 330},
+        {"_hilog_diag", kExpectedDiag, 73},
+    };
+    const vemo_test::ElfFile library = Library();
+    for (const SectionCase &c : cases) {
+        SCOPED_TRACE(c.section);
+        const auto section = library.Section(c.section);
+        ASSERT_TRUE(section.has_value());
+        std::vector<uint8_t> expected;
+        for (const auto &entry : c.entries) {
+            EXPECT_EQ(expected.size(), entry.offset) << entry.format;
+            expected.insert(expected.end(), entry.format,
+                            entry.format + std::char_traits<char>::length(entry.format) + 1);
+        }
+        EXPECT_EQ(expected.size(), c.bytes);
+        EXPECT_EQ(*section, expected);
     }
-    EXPECT_EQ(expected.size(), 330u);
-    EXPECT_EQ(*section, expected);
 }
 
 uint32_t BuildIdWord()

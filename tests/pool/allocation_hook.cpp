@@ -12,7 +12,7 @@ std::atomic<vemo_test::AllocationHook> g_hook{nullptr};
 void *Allocate(std::size_t bytes, std::size_t alignment)
 {
     if (const vemo_test::AllocationHook hook = g_hook.load()) {
-        hook();
+        hook(alignment);
     }
     // aligned_alloc wants a multiple of the alignment.
     const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;

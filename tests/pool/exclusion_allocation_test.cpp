@@ -28,7 +28,7 @@ int g_whileHeld = 0;
 int g_outside = 0;
 
 // Allocates nothing.
-void Watch()
+void Watch(std::size_t)
 {
     if (g_watched == nullptr) {
         return;

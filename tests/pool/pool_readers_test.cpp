@@ -182,6 +182,48 @@ TEST(PoolReaders, EraseWaitsForNoReaderThatCameAfterIt)
     EXPECT_TRUE(after->Leave());
 }
 
+// A reader that stays past the pool's wait: Erase gives up on it and leaves
+// what it removed allocated (the reader still reads it), later Erases do not
+// wait for it again and leave theirs too, Opens go on, and once it has left
+// the next Erase frees everything.
+TEST(PoolReaders, EraseGivesUpOnAReaderThatStaysAndFreesOnceItHasLeft)
+{
+    constexpr milliseconds kWait(50);
+    MortalPool pool(kWait);
+    std::vector<std::string> tags;
+    for (int32_t ioHandle = 1; ioHandle <= 3; ++ioHandle) {
+        pool.Open(ioHandle, "stop");
+        tags.push_back(MortalPool::GetFullTag(ioHandle, "stop"));
+    }
+    StayingReader reader(pool, tags[0]);
+    ASSERT_EQ(reader.FoundTag(), tags[0]);
+    for (const int32_t ioHandle : {1, 2}) {
+        SCOPED_TRACE(ioHandle);
+        MortalPool::Erased erased{-1, -1};
+        const Clock::time_point start = Clock::now();
+        Task erase([&] { erased = pool.Erase(ioHandle, [] {}, nullptr); });
+        const bool returned = erase.Done();
+        if (!returned) {
+            (void)reader.Leave();  // so that the failed case ends
+        }
+        ASSERT_TRUE(returned);
+        if (ioHandle == 1) {
+            EXPECT_GE(Clock::now() - start, kWait);
+        }
+        EXPECT_EQ(erased.removed, 1);
+        EXPECT_EQ(erased.unfreed, 1);
+        EXPECT_FALSE(g_graveyard.Holds(tags[static_cast<size_t>(ioHandle - 1)]));
+    }
+    pool.Open(4, "stop");
+    EXPECT_EQ(pool.Count(), 2);
+    EXPECT_TRUE(reader.Leave());  // what it found was not freed under it
+    Task erase([&] { EXPECT_EQ(pool.Erase(3, [] {}, nullptr).unfreed, 0); });
+    ASSERT_TRUE(erase.Done());
+    for (const std::string &tag : tags) {
+        EXPECT_TRUE(g_graveyard.Holds(tag)) << tag;
+    }
+}
+
 TEST(PoolReaders, WaitForReadersGivesUpAtItsDeadlineAndNotBefore)
 {
     MortalPool pool;

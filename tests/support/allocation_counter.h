@@ -1,5 +1,6 @@
-// Counts heap allocations made through operator new anywhere in the process
-// (the library's included) while counting is on. Linking this replaces the
+// Counts heap allocations made through operator new, over-aligned ones
+// included, anywhere in the process (the library's included) while counting
+// is on. Linking this replaces the
 // global operator new and delete of the executable.
 #ifndef VEMO_TESTS_ALLOCATION_COUNTER_H
 #define VEMO_TESTS_ALLOCATION_COUNTER_H
@@ -15,7 +16,8 @@ public:
     AllocationCounter(const AllocationCounter &) = delete;
     AllocationCounter &operator=(const AllocationCounter &) = delete;
 
-    uint64_t Count() const;
+    uint64_t Count() const;         // every allocation
+    uint64_t AlignedCount() const;  // of those, the over-aligned ones
 };
 
 } // namespace vemo_test

@@ -20,6 +20,7 @@ add_library(admtool_analysis STATIC
   ${admtool_dir}/analysis/delay_stats.cpp
   ${admtool_dir}/analysis/delay_trend.cpp
   ${admtool_dir}/analysis/live_delays.cpp
+  ${admtool_dir}/analysis/live_metrics.cpp
   ${admtool_dir}/analysis/log_analysis.cpp
   ${admtool_dir}/analysis/log_report.cpp
   ${admtool_dir}/analysis/pair_analysis.cpp
@@ -28,7 +29,12 @@ add_library(admtool_analysis STATIC
   ${admtool_dir}/output/child_process.cpp
   ${admtool_dir}/output/delay_plot.cpp
   ${admtool_dir}/output/json_text.cpp
+  ${admtool_dir}/output/listen_address.cpp
   ${admtool_dir}/output/live_output.cpp
+  ${admtool_dir}/output/metric_families.cpp
+  ${admtool_dir}/output/metric_labels.cpp
+  ${admtool_dir}/output/openmetrics_file.cpp
+  ${admtool_dir}/output/openmetrics_text.cpp
   ${admtool_dir}/output/pair_columns.cpp
   ${admtool_dir}/output/replaced_file.cpp
   ${admtool_dir}/output/stage_diagram.cpp

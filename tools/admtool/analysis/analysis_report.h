@@ -20,6 +20,9 @@ struct StreamSummary {
     std::vector<std::string> stages;  // in order of first appearance
     std::optional<double> period_ms;  // nullopt: fewer than two bursts
     bool period_given = false;        // from --period rather than inferred
+    bool paced = true;                // see StreamBursts::Paced; an unpaced stream's pairs are not reported
+    uint64_t intervals = 0;           // between one stage's detections
+    uint64_t short_intervals = 0;     // of them, shorter than the library's report delay
 };
 
 struct AnalysisReport {
@@ -27,7 +30,7 @@ struct AnalysisReport {
     GroupingCounts grouping;
     std::vector<StreamSummary> streams;
     size_t bursts = 0;  // over all streams
-    std::vector<PairResult> pairs;  // see AnalysePairs
+    std::vector<PairResult> pairs;  // see AnalysePairs; paced streams only
     BudgetStatistic budget_statistic = BudgetStatistic::kMax;
     std::vector<BudgetResult> budgets;
 };

@@ -50,11 +50,21 @@ struct StreamBursts {
     std::vector<std::string> stages;  // in order of first appearance
     std::deque<Burst> bursts;         // in time order
     uint64_t dropped_bursts = 0;      // the earliest ones, no longer kept
+    // Between consecutive detections of one stage (a repeated line aside),
+    // and those of them shorter than the library's report delay.
+    uint64_t intervals = 0;
+    uint64_t short_intervals = 0;
 
     // The 1-based number of bursts[index] within the stream.
     uint64_t Number(size_t index) const { return dropped_bursts + index + 1; }
     // The index of `stage` in stages; nullopt when the stream has no such stage.
     std::optional<uint32_t> FindStage(std::string_view stage) const;
+    // Whether the audio went through at the pace it plays: the library
+    // reports a burst only after more than its report delay of audio, so at
+    // that pace one stage's detections are never closer. A few closer ones
+    // are a buffer filled at once; most of them, a sink that takes the
+    // audio as fast as it comes, whose times measure no delay.
+    bool Paced() const { return short_intervals * 2 <= intervals; }
 };
 
 struct GroupingCounts {

@@ -31,6 +31,7 @@ void LogAnalysis::ReadLine(std::string_view line)
         }
         break;
     case LineKind::kUnrelated:
+        counts_.enables += IsEnableLine(line) ? 1 : 0;
         break;
     }
 }

@@ -19,6 +19,7 @@ struct InputCounts {
     uint64_t unparsed = 0;       // lines that mention a detection but do not parse
     std::string first_unparsed;  // "NAME:LINE: text" of the first of them
     uint64_t cut = 0;            // lines too long to keep whole, searched in their last kMaxLineBytes
+    uint64_t enables = 0;        // the library's "enable AudioDelayMeasurement": measurement switched on
 };
 
 class LogAnalysis {

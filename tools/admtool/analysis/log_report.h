@@ -34,6 +34,10 @@ Result<AnalysisReport> ReportOf(const LogAnalysis &analysis, const AnalysisReque
 // when it holds one.
 std::optional<std::string> WhyNoDelay(const AnalysisReport &report);
 
+// What tells an unpaced stream: "38 of 38 intervals between one stage's
+// detections shorter than 100 ms".
+std::string UnpacedText(const StreamSummary &stream);
+
 // The run's verdict: some delay measured and every budget met.
 // `why_no_delay` is WhyNoDelay(report), which callers have at hand.
 bool Passed(const AnalysisReport &report, const std::optional<std::string> &why_no_delay);

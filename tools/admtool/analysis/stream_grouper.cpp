@@ -80,6 +80,10 @@ void StreamGrouper::Add(uint32_t stage, double instant_ms)
 void StreamGrouper::NoteInterval(uint32_t stage, double instant_ms)
 {
     StageTrack &track = tracks_[stage];
+    if (track.last_ms && instant_ms - *track.last_ms > kSameDetectionMs) {
+        ++result_.intervals;
+        result_.short_intervals += instant_ms - *track.last_ms < kShortestPeriodMs ? 1 : 0;
+    }
     if (track.last_ms && instant_ms - *track.last_ms >= kShortestPeriodMs && !period_refined_) {
         intervals_ms_.push_back(instant_ms - *track.last_ms);
         if (PeriodKnown()) {

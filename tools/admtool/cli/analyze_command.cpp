@@ -15,6 +15,7 @@
 #include "output/delay_plot.h"
 #include "output/json_schema.h"
 #include "output/number_text.h"
+#include "output/openmetrics_file.h"
 #include "output/stage_diagram.h"
 #include "log/line_splitter.h"
 
@@ -126,7 +127,50 @@ CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options)
            "Also draw each stream's stages with their median and p95 delays in ms: .svg or .png with Graphviz's "
            "dot, any other name as DOT text (default: none)")
         ->type_name("FILE.svg|.png|.dot");
+    app->add_option_function<std::string>(
+           "--openmetrics", [&options](const std::string &path) { options.openmetrics_path = path; },
+           "Also write the delays, missing bursts, drift and budgets as OpenMetrics text, for Prometheus (node_exporter's "
+           "textfile collector), whole or not at all; '-': to standard output in place of the results (default: none)")
+        ->type_name("FILE|-");
+    app->add_option_function<std::vector<std::string>>(
+           "--metrics-label",
+           [&options](const std::vector<std::string> &texts) {
+               for (const auto &text : texts) {
+                   auto label = ParseMetricLabel(text, options.metric_labels);
+                   if (!label) {
+                       throw CLI::ValidationError("--metrics-label", label.error().message);
+                   }
+                   options.metric_labels.push_back(*label);
+               }
+           },
+           "A label put on every metric, such as a device or a build, repeatable (default: none)")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app->add_option_function<std::string>(
+           "--metrics-listen",
+           [&options](const std::string &text) {
+               auto listen = ParseListenAddress(text);
+               if (!listen) {
+                   throw CLI::ValidationError("--metrics-listen", listen.error().message);
+               }
+               options.metrics_listen = *listen;
+           },
+           "With --follow, serve the metrics for Prometheus at http://ADDRESS:PORT/metrics, updated as each burst "
+           "completes; ADDRESS defaults to 127.0.0.1, PORT 0 takes a free one (default: none)")
+        ->type_name("[ADDRESS:]PORT");
     app->parse_complete_callback([app, &options] {
+        if (options.metrics_listen && !options.follow) {
+            throw CLI::ValidationError("--metrics-listen", "serves the metrics while following a log; give --follow, "
+                                                           "or --openmetrics for a finished log");
+        }
+        if (!options.metric_labels.empty() && !options.openmetrics_path && !options.metrics_listen) {
+            throw CLI::ValidationError("--metrics-label", "labels the metrics of --openmetrics or --metrics-listen");
+        }
+        if (options.openmetrics_path == "-" && (options.json || app->count("--csv") > 0 || options.follow)) {
+            throw CLI::ValidationError("--openmetrics", "'-' puts the metrics on standard output in place of the "
+                                                        "results; with --json, --csv or --follow name a file");
+        }
         if (options.follow && options.inputs.size() > 1) {
             throw CLI::ValidationError("--follow", "follows one log; give one file or '-'");
         }
@@ -141,14 +185,22 @@ Result<Outcome> FinishAnalysis(const AnalysisReport &report, const AnalyzeOption
 {
     PrintNotes(report);
     const std::optional<std::string> why = WhyNoDelay(report);
-    if (report.input.detections == 0) {
-        return InputError(*why);
+    // Metrics are written whatever the verdict, so that a collector never
+    // shows a previous run's figures for this one.
+    const bool metrics_out = options.openmetrics_path == "-";
+    if (report.input.detections > 0 || metrics_out) {
+        const std::string text = metrics_out    ? ReportOpenMetrics(report, options.metric_labels)
+                                 : options.json ? (one_line ? JsonDocument(AnalysisJsonObject(report), -1) : AnalysisJson(report))
+                                 : options.csv  ? AnalysisCsv(report)
+                                                : AnalysisTable(report);
+        if (Status printed = PrintResults(text); !printed) {
+            return printed.error();
+        }
     }
-    const std::string text = options.json  ? (one_line ? JsonDocument(AnalysisJsonObject(report), -1) : AnalysisJson(report))
-                             : options.csv ? AnalysisCsv(report)
-                                           : AnalysisTable(report);
-    if (Status printed = PrintResults(text); !printed) {
-        return printed.error();
+    if (options.openmetrics_path && !metrics_out) {
+        if (Status written = WriteOpenMetrics(report, options.metric_labels, *options.openmetrics_path); !written) {
+            return InputError("--openmetrics: " + written.error().message);
+        }
     }
     if (why) {
         return InputError(*why);

@@ -12,6 +12,8 @@
 #include "analysis/analysis_report.h"
 #include "analysis/log_report.h"
 #include "cli/exit_status.h"
+#include "output/listen_address.h"
+#include "output/metric_labels.h"
 #include "result.h"
 
 namespace admtool {
@@ -24,6 +26,9 @@ struct AnalyzeOptions {
     bool follow = false;
     std::optional<std::string> plot_path;
     std::optional<std::string> diagram_path;
+    std::optional<std::string> openmetrics_path;  // "-": standard output, in place of the results
+    MetricLabels metric_labels;                   // on every metric, file and endpoint alike
+    std::optional<ListenAddress> metrics_listen;  // --follow: serve /metrics there
 };
 
 CLI::App *AddAnalyzeCommand(CLI::App &parent, AnalyzeOptions &options);

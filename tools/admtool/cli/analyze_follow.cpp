@@ -5,14 +5,19 @@
 
 #include <csignal>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
 #include "analysis/live_delays.h"
+#include "analysis/live_metrics.h"
 #include "cli/print_results.h"
 #include "log/followed_input.h"
 #include "log/line_splitter.h"
 #include "output/live_output.h"
+#include "output/metric_families.h"
+#include "output/metrics_endpoint.h"
 
 namespace admtool {
 namespace {
@@ -82,19 +87,17 @@ private:
 
 class LivePrinter {
 public:
-    LivePrinter(const std::vector<StageTag> &references, bool json) : delays_(references), json_(json) {}
+    explicit LivePrinter(bool json) : json_(json) {}
 
-    Status Print(const std::vector<CompletedBurst> &completed)
+    Status Print(const std::vector<LiveDelay> &delays)
     {
         std::string text;
-        for (const auto &burst : completed) {
-            for (const auto &delay : delays_.Of(burst)) {
-                if (!json_ && !header_printed_) {
-                    text += LiveTableHeader();
-                    header_printed_ = true;
-                }
-                text += json_ ? LiveJsonLine(delay) : LiveTableRow(delay);
+        for (const auto &delay : delays) {
+            if (!json_ && !header_printed_) {
+                text += LiveTableHeader();
+                header_printed_ = true;
             }
+            text += json_ ? LiveJsonLine(delay) : LiveTableRow(delay);
         }
         return text.empty() ? Status(Done{}) : PrintResults(text);
     }
@@ -102,13 +105,63 @@ public:
     // The report stands apart from the table's rows.
     Status EndRows() { return header_printed_ ? PrintResults("\n") : Status(Done{}); }
 
-    std::vector<StageTag> References() const { return delays_.References(); }
-
 private:
-    LiveDelays delays_;
     bool json_;
     bool header_printed_ = false;
 };
+
+// What a live run has read, shared with the metrics endpoint's threads:
+// the follow loop holds `mutex` while it reads and hands bursts on, and
+// prints after letting go, so a scrape never waits on a blocked output.
+struct FollowedState {
+    explicit FollowedState(const AnalyzeOptions &options)
+        : analysis(GroupingOptions{options.request.period_ms, true, kFollowKeptBursts}),
+          delays(options.request.references)
+    {
+    }
+
+    // The delays of the bursts completed by `now_ms`, counted for the metrics.
+    std::vector<LiveDelay> TakeCompleted(std::optional<double> now_ms)
+    {
+        std::vector<LiveDelay> out;
+        for (const auto &burst : analysis.Grouper().TakeCompleted(now_ms)) {
+            std::vector<LiveDelay> of_burst = delays.Of(burst);
+            metrics.Add(burst, of_burst);
+            out.insert(out.end(), of_burst.begin(), of_burst.end());
+        }
+        return out;
+    }
+
+    // The report measures what the lines did, from the same references.
+    Result<AnalysisReport> Report(const AnalysisRequest &asked) const
+    {
+        AnalysisRequest request = asked;
+        request.references = delays.References();
+        return ReportOf(analysis, request);
+    }
+
+    std::mutex mutex;
+    LogAnalysis analysis;
+    LiveDelays delays;
+    LiveMetrics metrics;
+};
+
+Result<std::unique_ptr<MetricsEndpoint>> ServeMetrics(FollowedState &state, const AnalyzeOptions &options)
+{
+    auto endpoint = MetricsEndpoint::Start(*options.metrics_listen, [&state, &options] {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        // Drift and budgets come from the report, which cannot be made while
+        // a --ref names a stage not seen yet.
+        const Result<AnalysisReport> report = state.Report(options.request);
+        const RunMetrics run =
+            RunMetricsOf(state.metrics, report ? &*report : nullptr, options.request.budget_statistic);
+        return MetricFamiliesOf(run, Counting::kRunning, options.metric_labels);
+    });
+    if (endpoint) {
+        fmt::print(stderr, "analyze: serving metrics at http://{}/metrics\n", (*endpoint)->Address().Text());
+    }
+    return endpoint;
+}
 
 } // namespace
 
@@ -119,14 +172,23 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
         return input.error();
     }
     FollowedInput &log = **input;
+    FollowedState state(options);
+    // Stopped before the state it reads goes.
+    std::unique_ptr<MetricsEndpoint> endpoint;
+    if (options.metrics_listen) {
+        auto started = ServeMetrics(state, options);
+        if (!started) {
+            return started.error();
+        }
+        endpoint = std::move(*started);
+    }
     const StopSignals signals;
-    LogAnalysis analysis(GroupingOptions{options.request.period_ms, true, kFollowKeptBursts});
-    analysis.BeginInput(log.Name());
+    state.analysis.BeginInput(log.Name());
     LineSplitter splitter;
-    LivePrinter printer(options.request.references, options.json);
+    LivePrinter printer(options.json);
     LogClock clock;
     std::vector<char> buffer(kReadBytes);
-    const auto read_line = [&analysis](std::string_view line) { analysis.ReadLine(line); };
+    const auto read_line = [&state](std::string_view line) { state.analysis.ReadLine(line); };
     while (g_stop == 0) {
         size_t got = 0;
         const FollowedInput::Event event = log.Next(buffer, got, kWaitMs);
@@ -136,26 +198,34 @@ Result<Outcome> FollowLog(const AnalyzeOptions &options)
         if (event == FollowedInput::Event::kEnd) {
             break;
         }
-        splitter.Feed(buffer.data(), got, read_line);
-        const auto now_ms = clock.Now(analysis.Grouper().LatestMs());
-        if (Status printed = printer.Print(analysis.Grouper().TakeCompleted(now_ms)); !printed) {
+        std::vector<LiveDelay> delays;
+        {
+            const std::lock_guard<std::mutex> lock(state.mutex);
+            splitter.Feed(buffer.data(), got, read_line);
+            delays = state.TakeCompleted(clock.Now(state.analysis.Grouper().LatestMs()));
+        }
+        if (Status printed = printer.Print(delays); !printed) {
             return printed.error();
         }
     }
-    splitter.Finish(read_line);
-    analysis.CountCutLines(splitter.CutLines());
-    analysis.Finish();
-    if (Status printed = printer.Print(analysis.Grouper().TakeCompleted(std::numeric_limits<double>::infinity()));
-        !printed) {
+    std::vector<LiveDelay> delays;
+    {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        splitter.Finish(read_line);
+        state.analysis.CountCutLines(splitter.CutLines());
+        state.analysis.Finish();
+        delays = state.TakeCompleted(std::numeric_limits<double>::infinity());
+    }
+    if (Status printed = printer.Print(delays); !printed) {
         return printed.error();
     }
     if (Status ended = printer.EndRows(); !ended) {
         return ended.error();
     }
-    // The report measures what the lines did, from the same references.
-    AnalysisRequest request = options.request;
-    request.references = printer.References();
-    const Result<AnalysisReport> report = ReportOf(analysis, request);
+    const Result<AnalysisReport> report = [&state, &options] {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        return state.Report(options.request);
+    }();
     if (!report) {
         return report.error();
     }

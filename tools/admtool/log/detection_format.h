@@ -12,6 +12,10 @@ constexpr std::string_view kDetectionPrefix = "CheckAudioData: ";
 constexpr std::string_view kDetectionMarker = "find latency measurement signal in ";
 constexpr std::string_view kDetectionTime = ", Time=";
 
+// What the library logs when its host switches measurement on, the whole
+// message: a log with it and no detection measured nothing while it was on.
+constexpr std::string_view kEnableMessage = "enable AudioDelayMeasurement";
+
 // A stage's tag: "handle=<decimal io handle>:<stage>", read back; the
 // library's own PairTag spells it.
 constexpr std::string_view kTagHandlePrefix = "handle=";

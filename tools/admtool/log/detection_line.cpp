@@ -1,5 +1,6 @@
 #include "log/detection_line.h"
 
+#include <cctype>
 #include <cstring>
 #include <optional>
 
@@ -123,6 +124,17 @@ LineKind ParseDetectionLine(std::string_view line, DetectionLine &out)
     out.time_of_day_ms = *time_of_day_ms;
     out.offset_ms = *offset_ms;
     return LineKind::kDetection;
+}
+
+bool IsEnableLine(std::string_view line)
+{
+    const size_t end = line.find_last_not_of(" \t\r");
+    if (end == std::string_view::npos || end + 1 < kEnableMessage.size()) {
+        return false;
+    }
+    const size_t at = end + 1 - kEnableMessage.size();
+    const bool starts_a_word = at == 0 || !std::isalnum(static_cast<unsigned char>(line[at - 1]));
+    return starts_a_word && line.substr(at, kEnableMessage.size()) == kEnableMessage;
 }
 
 } // namespace admtool

@@ -25,6 +25,10 @@ enum class LineKind {
 
 LineKind ParseDetectionLine(std::string_view line, DetectionLine &out);
 
+// Whether the line's message is the library's "enable AudioDelayMeasurement",
+// behind any prefix (trailing blanks and a CR allowed).
+bool IsEnableLine(std::string_view line);
+
 } // namespace admtool
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "analysis/log_report.h"
 #include "log/time_of_day.h"
 #include "output/json_schema.h"
 #include "output/number_text.h"
@@ -29,7 +30,10 @@ std::string StreamLines(const AnalysisReport &report)
                                        : std::string("period unknown (fewer than two bursts)");
         const std::string dropped =
             stream.dropped_bursts > 0 ? fmt::format(" ({} earlier dropped)", stream.dropped_bursts) : "";
-        out += fmt::format("handle {}: {}{}, {}\n", stream.handle, CountText(stream.bursts, "burst"), dropped, period);
+        const std::string unpaced =
+            stream.paced ? "" : fmt::format("; not paced ({}), its delays not reported", UnpacedText(stream));
+        out += fmt::format("handle {}: {}{}, {}{}\n", stream.handle, CountText(stream.bursts, "burst"), dropped, period,
+                           unpaced);
     }
     return out;
 }

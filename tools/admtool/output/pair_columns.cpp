@@ -56,6 +56,8 @@ const Columns<StreamSummary> &StreamColumns()
          [](const StreamSummary &s) { return s.period_ms ? Cell::Ms(*s.period_ms) : Cell::None(); }},
         {"period_given", Align::kLeft, [](const StreamSummary &s) { return Cell::Text(s.period_given ? "yes" : "no"); },
          [](const StreamSummary &s) { return Json(s.period_given); }},
+        {"paced", Align::kLeft, [](const StreamSummary &s) { return Cell::Text(s.paced ? "yes" : "no"); },
+         [](const StreamSummary &s) { return Json(s.paced); }},
     };
     return kColumns;
 }

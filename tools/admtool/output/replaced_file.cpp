@@ -6,21 +6,39 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 
 #include <fmt/format.h>
 
 namespace admtool {
 
+namespace {
+
+// The umask cannot be read without setting it; no other thread creates files meanwhile.
+mode_t CurrentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+} // namespace
+
 Status ReplaceFile(const std::string &path, const std::function<Status(const std::string &temporary)> &write)
 {
+    // A device, a pipe or a link the user named would be replaced by a plain file.
+    struct stat existing {};
+    if (lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        return InputError(fmt::format("{} is not a regular file; only a regular file is replaced", path));
+    }
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
         return InputError(fmt::format("cannot create a file beside {}: {}", path, std::generic_category().message(errno)));
     }
-    // mkstemp's 0600 would make the file private; a picture is shared like any output.
-    const bool readable = fchmod(fd, 0644) == 0;
+    // mkstemp's 0600 would make the file private; an output is shared as the umask says.
+    const bool readable = fchmod(fd, 0666 & ~CurrentUmask()) == 0;
     const std::string chmod_error = readable ? std::string() : std::generic_category().message(errno);
     close(fd);
     Status written = readable ? write(temporary)
@@ -37,6 +55,15 @@ Status ReplaceFile(const std::string &path, const std::function<Status(const std
         (void)std::remove(temporary.c_str());  // the error above is the one to report
     }
     return written;
+}
+
+Status WriteTextFile(const std::string &path, const std::string &text)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0) {
+        return InputError(fmt::format("cannot write {}: {}", path, std::generic_category().message(errno)));
+    }
+    return Done{};
 }
 
 } // namespace admtool

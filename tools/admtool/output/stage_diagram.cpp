@@ -1,10 +1,6 @@
 #include "output/stage_diagram.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -58,15 +54,6 @@ std::string NodeLabel(const ChainStage &stage)
 double MedianMs(const ChainStage &stage) { return stage.pair == nullptr ? 0.0 : stage.pair->stats.median_ms; }
 bool Measured(const ChainStage &stage) { return stage.pair == nullptr || stage.pair->stats.count > 0; }
 
-Status WriteText(const std::string &path, const std::string &text)
-{
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0) {
-        return InputError(fmt::format("cannot write {}: {}", path, std::generic_category().message(errno)));
-    }
-    return Done{};
-}
-
 } // namespace
 
 std::string StageDiagramDot(const AnalysisReport &report)
@@ -116,7 +103,7 @@ Status WriteStageDiagram(const AnalysisReport &report, const std::string &path)
         if (extension == "svg" || extension == "png") {
             return RunProgram({"dot", "-T" + extension, "-o", temporary}, dot, "graphviz");
         }
-        return WriteText(temporary, dot);
+        return WriteTextFile(temporary, dot);
     });
 }
 
