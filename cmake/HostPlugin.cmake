@@ -42,12 +42,20 @@ endfunction()
 # A host plugin's module: it exports only what its host looks up, every
 # symbol it needs resolves at link time (a host's dlopen() would otherwise
 # find the gap first), and, installed in the host's folder DIR under the
-# library directory, it finds the library one folder up from any prefix.
+# library directory (or under the prefix's folder UNDER, as LADSPA's and
+# LV2's lib/ that is not multiarch), it finds the library from any prefix.
+#   vemo_host_plugin_module(target dir component [UNDER folder])
 function(vemo_host_plugin_module target dir component)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "UNDER" "")
+  if(NOT arg_UNDER)
+    set(arg_UNDER ${CMAKE_INSTALL_LIBDIR})
+  endif()
   vemo_export_marked_only(${target})
   target_link_options(${target} PRIVATE LINKER:--no-undefined)
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+  file(RELATIVE_PATH to_library /${arg_UNDER}/${dir} /${CMAKE_INSTALL_LIBDIR})
+  string(REGEX REPLACE "/$" "" to_library "${to_library}")
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_library}")
   if(VEMO_ADM_INSTALL)
-    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/${dir} COMPONENT ${component})
+    install(TARGETS ${target} LIBRARY DESTINATION ${arg_UNDER}/${dir} COMPONENT ${component})
   endif()
 endfunction()

@@ -110,3 +110,19 @@ them: what a filter chain, an equaliser, a loopback or a Bluetooth sink
 adds, as the audio shows it. It also writes the latency the graph declares
 for those ports, which admtool analyze reports beside the measured delay.
 ]])
+
+vemo_debian_package(chain_plugins
+  NAME vemoadm-chain-plugins
+  SECTION sound
+  SYNOPSIS "LADSPA and LV2 probes for audio delay measurement"
+  DEPENDS library
+  DESCRIPTION [[
+A probe passes its audio on unchanged and hands every block to
+libVemoADM.so as one stage of a stream. Probes before and after a plugin in
+a chain (PipeWire's filter-chain, ALSA's ladspa PCM, Ardour, jalv) measure
+the delay its audio shows, beside the latency the plugin reports.
+
+This package holds the LADSPA plugin library vemoadm_probe.so (labels
+vemoadm_probe_mono and vemoadm_probe_stereo) and the LV2 bundle
+vemoadm-probe.lv2 (urn:vemoadm:probe:mono and urn:vemoadm:probe:stereo).
+]])

@@ -5,10 +5,11 @@
 # subdirectory. Each must log the enable line, exactly one detection line
 # of its stream and the disable line. Also checks what was installed: the
 # layout (the multiarch library folder with libVemoADM.so alone in it, the
-# stand-ins in their private folder, the manual page, completion, examples,
-# licence and changelog), SONAME, run paths, nothing pointing into the
-# build tree, plain paths from pkg-config, the version everywhere, and
-# which versions find_package accepts.
+# stand-ins in their private folder, the LADSPA and LV2 probes in their
+# hosts' folders loading the installed library, the manual page,
+# completion, examples, licence and changelog), SONAME, run paths, nothing
+# pointing into the build tree, plain paths from pkg-config, the version
+# everywhere, and which versions find_package accepts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -48,6 +49,21 @@ for doc in "$prefix"/share/doc/*/; do
     [ -f "$doc$f" ] || fail "${doc#"$prefix"/}$f not installed"
   done
 done
+# The LADSPA and LV2 probes, where the build has them, in the hosts' folders
+# under the prefix's lib/, each loading the installed library.
+if [ -f "$build/chain_plugins/ladspa/vemoadm_probe.so" ]; then
+  bundle=lib/lv2/vemoadm-probe.lv2
+  for f in lib/ladspa/vemoadm_probe.so $bundle/manifest.ttl $bundle/vemoadm-probe.ttl $bundle/vemoadm_probe.so \
+    share/doc/vemoadm-chain-plugins/README.md share/doc/vemoadm-chain-plugins/examples/asoundrc \
+    share/doc/vemoadm-chain-plugins/examples/filter-chain-probes.conf; do
+    [ -f "$prefix/$f" ] || fail "$f not installed"
+  done
+  for module in lib/ladspa/vemoadm_probe.so $bundle/vemoadm_probe.so; do
+    [ -f "$prefix/$module" ] || continue
+    loaded=$(env -u LD_LIBRARY_PATH ldd "$prefix/$module" | awk '$1 == "libVemoADM.so" { print $3 }')
+    [ "$(realpath -m "$loaded")" = "$libdir/libVemoADM.so" ] || fail "installed $module loads libVemoADM.so from '$loaded'"
+  done
+fi
 [ -L "$libdir/libVemoADM.so" ] && fail "libVemoADM.so is a symbolic link, hosts load the file by that name"
 soname=$(soname_of "$libdir/libVemoADM.so")
 [ "$soname" = libVemoADM.so ] || fail "SONAME is '$soname', not libVemoADM.so"

@@ -13,6 +13,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   libasound2-dev alsa-utils libasound2-plugins jackd2 ladspa-sdk
+  lv2-dev lilv-utils swh-plugins
   pipewire pipewire-bin pipewire-alsa wireplumber dbus libpipewire-0.3-dev
   graphviz lintian help2man bash-completion
   prometheus-cpp-dev prometheus

@@ -12,7 +12,10 @@
 #   and option of the tool) and the bash completion (sourced in bash);
 # - the examples: the budget script against a log of admtool simulate
 #   --clock virtual and, where their plugins are packaged, the GStreamer
-#   pipeline and the ALSA configuration.
+#   pipeline and the ALSA configuration;
+# - where they are packaged, the LADSPA and LV2 probes: both load the
+#   unpacked library, analyseplugin and lv2info read them, and their ALSA
+#   example finds every burst at both probes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CHECK_NAME=package-check
@@ -48,6 +51,7 @@ packages=(
   "gstreamer|gstreamer1.0-vemoadm|libs|+ $lib/gstreamer-1.0/libgstadmprobe.so|libvemoadm (= $deb_version)|libc6 libgstreamer1.0-0|"
   "alsa|libasound2-plugin-vemoadm|libs|+ $lib/alsa-lib/libasound_module_pcm_admprobe.so|libvemoadm (= $deb_version)|libc6 libasound2|"
   "pipewire|vemoadm-pipewire-tap|sound|= usr/bin/vemoadm-pw-tap usr/share/man/man1/vemoadm-pw-tap.1.gz $doc/vemoadm-pipewire-tap/README.md|libvemoadm (= $deb_version)|libc6 libpipewire-0.3-0|"
+  "chain_plugins|vemoadm-chain-plugins|sound|= usr/lib/ladspa/vemoadm_probe.so usr/lib/lv2/vemoadm-probe.lv2/manifest.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm-probe.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so $doc/vemoadm-chain-plugins/README.md $doc/vemoadm-chain-plugins/examples/asoundrc $doc/vemoadm-chain-plugins/examples/filter-chain-probes.conf|libvemoadm (= $deb_version)|libc6|"
 )
 siblings_all=$(for row in "${packages[@]}"; do IFS='|' read -r _ name _ <<<"$row" && echo "$name"; done)
 
@@ -177,6 +181,8 @@ usr/bin/admtool|\$ORIGIN/../lib/$triplet:\$ORIGIN/../lib/$triplet/vemoadm
 $lib/gstreamer-1.0/libgstadmprobe.so|\$ORIGIN/..
 $lib/alsa-lib/libasound_module_pcm_admprobe.so|\$ORIGIN/..
 usr/bin/vemoadm-pw-tap|\$ORIGIN/../lib/$triplet
+usr/lib/ladspa/vemoadm_probe.so|\$ORIGIN/../$triplet
+usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so|\$ORIGIN/../../$triplet
 EOF
 
 # Every library of this project that admtool loads comes from the root.
@@ -291,6 +297,26 @@ else
   echo "$CHECK_NAME: the GStreamer example not run: no GStreamer plugin packaged" >&2
 fi
 
+# alsa_example_finds_bursts WHAT CONFIG PCM CHANNELS HANDLE STAGE...: aplay
+# plays 3 bursts of CHANNELS through PCM of the ALSA configuration CONFIG,
+# whose device is the null one; each STAGE of HANDLE must find all 3. The
+# null device takes the audio faster than real time, so the check is that
+# the probes found every burst rather than the delay between them.
+alsa_example_finds_bursts() {
+  local what=$1 config=$2 pcm=$3 channels=$4 handle=$5 rc=0 found stage
+  shift 5
+  local run=$tmp/$pcm
+  printf 'audio.latencymeas.debug=1\n' >"$run.properties"
+  "$admtool" signal "$run.wav" --channels "$channels" --bursts 3 --period 300 >/dev/null 2>&1
+  ALSA_CONFIG_PATH=$config ADM_PROPERTY_FILE=$run.properties ADM_LOG_FILE=$run.log \
+    timeout 60 aplay -q -D "$pcm" "$run.wav" >"$run.out" 2>&1 || rc=$?
+  [ "$rc" -eq 0 ] || fail "aplay through $what exits $rc: $(cat "$run.out")"
+  for stage in "$@"; do
+    found=$(grep -c "signal in handle=$handle:$stage, Time=" "$run.log" || true)
+    [ "$found" -eq 3 ] || fail "$what's probe $stage found $found of 3 bursts"
+  done
+}
+
 if [ -f "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" ]; then
   # The example's configuration as ~/.asoundrc would add it, its plugin
   # named in the root, and the null device in place of the sound card
@@ -301,18 +327,7 @@ pcm_type.admprobe { lib "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" }
 </$examples/asoundrc>
 pcm.delay_card.slave.pcm "null"
 EOF
-  printf 'audio.latencymeas.debug=1\n' >"$tmp/alsa.properties"
-  "$admtool" signal "$tmp/test.wav" --bursts 3 --period 300 >/dev/null 2>&1
-  rc=0
-  ALSA_CONFIG_PATH=$tmp/asound.conf ADM_PROPERTY_FILE=$tmp/alsa.properties ADM_LOG_FILE=$tmp/alsa.log \
-    timeout 60 aplay -q -D delay_app "$tmp/test.wav" >"$tmp/alsa.out" 2>&1 || rc=$?
-  [ "$rc" -eq 0 ] || fail "aplay through the ALSA example exits $rc: $(cat "$tmp/alsa.out")"
-  # The null device takes the audio faster than real time, so the check is
-  # that both probes found every burst rather than the delay between them.
-  for stage in app card; do
-    found=$(grep -c "signal in handle=13:$stage, Time=" "$tmp/alsa.log" || true)
-    [ "$found" -eq 3 ] || fail "the ALSA example's probe $stage found $found of 3 bursts"
-  done
+  alsa_example_finds_bursts "the ALSA example" "$tmp/asound.conf" delay_app 2 13 app card
 else
   echo "$CHECK_NAME: the ALSA example not run: no ALSA plugin packaged" >&2
 fi
@@ -336,6 +351,32 @@ if [ -f "$root/usr/bin/vemoadm-pw-tap" ]; then
   done
 else
   echo "$CHECK_NAME: the PipeWire tap not checked: not packaged" >&2
+fi
+
+chain_examples=$root/$doc/vemoadm-chain-plugins/examples
+if [ -d "$chain_examples" ]; then
+  # Both forms load the unpacked library, and their hosts' tools read them there.
+  for module in usr/lib/ladspa/vemoadm_probe.so usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so; do
+    loaded=$(env -u LD_LIBRARY_PATH ldd "$root/$module" | awk '$1 == "libVemoADM.so" { print $3 }')
+    [[ $loaded == "$root"/* ]] || fail "unpacked $module loads libVemoADM.so from '$loaded'"
+  done
+  analyseplugin "$root/usr/lib/ladspa/vemoadm_probe.so" >"$tmp/analyseplugin.out" 2>&1 &&
+    grep -q 'Plugin Label: "vemoadm_probe_stereo"' "$tmp/analyseplugin.out" ||
+    fail "analyseplugin does not read the unpacked LADSPA probes: $(cat "$tmp/analyseplugin.out")"
+  LV2_PATH=$root/usr/lib/lv2 lv2info urn:vemoadm:probe:stereo >"$tmp/lv2info.out" 2>&1 &&
+    grep -q 'Symbol: *in_r' "$tmp/lv2info.out" ||
+    fail "lv2info does not read the unpacked LV2 bundle: $(cat "$tmp/lv2info.out")"
+  # The ALSA example as ~/.asoundrc would add it, its probes found in the
+  # root, and the null device in place of "default".
+  cat >"$tmp/chain.conf" <<EOF
+</usr/share/alsa/alsa.conf>
+</$chain_examples/asoundrc>
+pcm.probed_chain_plugins.path "$root/usr/lib/ladspa:/usr/lib/ladspa"
+pcm.probed_chain_out.slave.pcm "null"
+EOF
+  alsa_example_finds_bursts "the chain plugins' ALSA example" "$tmp/chain.conf" probed_chain 1 7 probe1 probe2
+else
+  echo "$CHECK_NAME: the chain plugins' example not run: no chain plugins packaged" >&2
 fi
 
 finish "packages $deb_version: $made"

@@ -33,10 +33,12 @@ runpath_of() {
 }
 # objects_outside_private_dirs ROOT LIBDIR: the shared objects under ROOT,
 # relative to it and sorted, one a line, but for those in LIBDIR's (relative
-# to ROOT) private folders: the stand-ins' and the host plugins'. Only
-# libVemoADM.so belongs in the loader's folders; the stand-ins' generic
-# names would shadow the system's.
+# to ROOT) private folders: the stand-ins' and the host plugins', and the
+# LADSPA and LV2 folders in the lib/ beside it. Only libVemoADM.so belongs
+# in the loader's folders; the stand-ins' generic names would shadow the
+# system's.
 objects_outside_private_dirs() {
+  local prefix=${2%%lib*}
   (cd "$1" && find . -name '*.so*' ! -path "./$2/vemoadm/*" ! -path "./$2/gstreamer-1.0/*" \
-    ! -path "./$2/alsa-lib/*" -printf '%P\n') | sort
+    ! -path "./$2/alsa-lib/*" ! -path "./${prefix}lib/ladspa/*" ! -path "./${prefix}lib/lv2/*" -printf '%P\n') | sort
 }

@@ -10,7 +10,7 @@ build=build/release
 cmake --preset release >/dev/null
 # The host plugins' folders too, where their code exists.
 dirs=(src platform plugin_common testsignal tools)
-for plugin in gst alsa pipewire; do
+for plugin in gst alsa pipewire chain_plugins; do
   [ -d "$plugin" ] && dirs+=("$plugin")
 done
 mapfile -t sources < <(find "${dirs[@]}" -name '*.c' -o -name '*.cpp' | sort)

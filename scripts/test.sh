@@ -86,6 +86,7 @@ for preset in release release-o2 clang asan-ubsan tsan aarch64; do
   realtime=OFF
   case "$preset" in release | asan-ubsan) realtime=ON ;; esac
   cmake --preset "$preset" -DVEMO_ADM_BUILD_GST=$plugins -DVEMO_ADM_BUILD_ALSA=$plugins -DVEMO_ADM_BUILD_PIPEWIRE=$plugins \
+    -DVEMO_ADM_BUILD_CHAIN_PLUGINS=$plugins \
     -DVEMO_ADM_BUILD_METRICS_ENDPOINT=$plugins -DVEMO_ADM_TEST_REALTIME=$realtime >/dev/null ||
     { failed=$((failed + 1)); continue; }
   check "build $preset" cmake --build --preset "$preset"
