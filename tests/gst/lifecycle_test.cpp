@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "probe_harness.h"
+#include "probe_test.h"
 
 namespace vemo_test {
 namespace {

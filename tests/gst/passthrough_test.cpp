@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gst_debug_capture.h"
-#include "probe_harness.h"
+#include "probe_test.h"
 
 namespace vemo_test {
 namespace {
