@@ -9,7 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "adm_live_handles.h"
 #include "admprobe_config.h"
 #include "admprobe_format.h"
 #include "admprobe_meter.h"
@@ -21,7 +20,8 @@ typedef struct AdmProbe {
     char *name; /* the PCM's, for messages */
     char *stage;
     int32_t io_handle;
-    bool warned; /* about dating: once per PCM */
+    bool held;     /* io_handle is held in the library from the first set-up to the close */
+    bool warned;   /* about dating: once per PCM */
     AdmProbeMeter meter;
 } AdmProbe;
 
@@ -85,6 +85,22 @@ static void warn_of_long_transfers(AdmProbe *probe)
            ADM_MAX_BUFFER_BYTES, meter->chunk_frames);
 }
 
+/* The library keeps which io handles the process's probes feed, for every
+ * host plugin loaded in it: a handle's detectors go with its last probe,
+ * whichever host that probe belongs to. */
+static void hold_handle(AdmProbe *probe)
+{
+    if (probe->held) {
+        return;
+    }
+    if (ADMHoldHandle(probe->io_handle) < 0) {
+        SNDERR("admprobe PCM %s: out of memory; the audio passes unmeasured", probe->name);
+        admprobe_meter_release(&probe->meter);
+        return;
+    }
+    probe->held = true;
+}
+
 static int admprobe_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params)
 {
     AdmProbe *probe = probe_of(ext);
@@ -105,10 +121,7 @@ static int admprobe_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *param
     if (snd_pcm_hw_params_get_period_size(params, &period_frames, NULL) == 0) {
         warn_of_long_period(probe, period_frames);
     }
-    if (!adm_live_handles_join(probe, probe->io_handle)) {
-        SNDERR("admprobe PCM %s: out of memory; the audio passes unmeasured", probe->name);
-        admprobe_meter_release(&probe->meter);
-    }
+    hold_handle(probe);
     return 0;
 }
 
@@ -125,7 +138,9 @@ static int admprobe_hw_free(snd_pcm_extplug_t *ext)
 static int admprobe_close(snd_pcm_extplug_t *ext)
 {
     AdmProbe *probe = probe_of(ext);
-    adm_live_handles_leave(probe);
+    if (probe->held) {
+        ADMReleaseHandle(probe->io_handle);
+    }
     probe_free(probe);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "gstadmprobe.h"
 
 #include "adm_format.h"
-#include "adm_live_handles.h"
 #include "adm_probe_debug.h"
 #include "adm_probe_feed.h"
 #include "vemoadm/vemo_adm.h"
@@ -24,7 +23,8 @@ struct _GstAdmProbe {
     gchar *active_stage;
     gint32 active_handle;
     gboolean active_enabled;
-    gboolean joined; /* active_handle is noted among the streams */
+    gboolean held; /* held_handle is held in the library while the element runs */
+    gint32 held_handle;
     AdmProbeFeed feed;
 };
 
@@ -49,6 +49,32 @@ static void publish_stage(GstAdmProbe *self, gchar *stage)
     g_atomic_int_set(&self->settings_changed, TRUE);
 }
 
+/* The library keeps which io handles the process's probes feed, for every
+ * host plugin loaded in it: a handle's detectors go with its last probe,
+ * whichever host that probe belongs to. The new handle is held before the
+ * old one is released, so that measurement never goes off between them. */
+static void hold_handle(GstAdmProbe *self, gint32 handle)
+{
+    if (ADMHoldHandle(handle) < 0) {
+        GST_WARNING_OBJECT(self, "cannot hold io handle %d in the library (out of memory, or the library is being "
+                           "unloaded); tried again at the next change of a property", handle);
+        return;
+    }
+    if (self->held) {
+        ADMReleaseHandle(self->held_handle);
+    }
+    self->held = TRUE;
+    self->held_handle = handle;
+}
+
+static void release_handle(GstAdmProbe *self)
+{
+    if (self->held) {
+        ADMReleaseHandle(self->held_handle);
+        self->held = FALSE;
+    }
+}
+
 /* Streaming side: what the properties say from now on. */
 static void take_settings(GstAdmProbe *self)
 {
@@ -58,14 +84,10 @@ static void take_settings(GstAdmProbe *self)
         g_free(self->active_stage);
         self->active_stage = stage;
     }
-    const gint32 handle = g_atomic_int_get(&self->io_handle);
-    if (handle != self->active_handle) {
-        self->active_handle = handle;
-        self->joined = FALSE;
-    }
+    self->active_handle = g_atomic_int_get(&self->io_handle);
     self->active_enabled = g_atomic_int_get(&self->enabled);
-    if (self->active_enabled && !self->joined) {
-        self->joined = adm_live_handles_join(self, handle);
+    if (self->active_enabled && (!self->held || self->held_handle != self->active_handle)) {
+        hold_handle(self, self->active_handle);
     }
 }
 
@@ -124,8 +146,6 @@ static gboolean gst_adm_probe_start(GstBaseTransform *trans)
     gchar *stage = effective_stage_locked(self);
     GST_OBJECT_UNLOCK(self);
     publish_stage(self, stage);
-    self->active_handle = g_atomic_int_get(&self->io_handle);
-    self->joined = FALSE;
     take_settings(self);
     return TRUE;
 }
@@ -133,8 +153,7 @@ static gboolean gst_adm_probe_start(GstBaseTransform *trans)
 static gboolean gst_adm_probe_stop(GstBaseTransform *trans)
 {
     GstAdmProbe *self = GST_ADM_PROBE(trans);
-    adm_live_handles_leave(self);
-    self->joined = FALSE;
+    release_handle(self);
     adm_probe_feed_clear(&self->feed);
     g_clear_pointer(&self->active_stage, g_free);
     return TRUE;
@@ -208,8 +227,8 @@ static void gst_adm_probe_class_init(GstAdmProbeClass *klass)
         object_class, PROP_IO_HANDLE,
         g_param_spec_int("io-handle", "IO handle",
                          "Stream the buffers belong to; probes of one stream share it. A change while playing "
-                         "applies from the next buffer, and the old handle's detectors stay until the element "
-                         "stops",
+                         "applies from the next buffer, and the old handle's detectors go then, unless another "
+                         "running probe feeds it",
                          G_MININT32, G_MAXINT32, 0, flags));
     g_object_class_install_property(
         object_class, PROP_STAGE,

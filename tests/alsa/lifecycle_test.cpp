@@ -1,6 +1,6 @@
-// Switching measurement on and off as a host does: EnableADM when a probe's
-// stream is set up, DisableADMByHandle when the process's last probe of an
-// io handle closes.
+// Switching measurement on and off as a host does: a probe holds its io
+// handle from its stream's set-up, and the process's last probe of a handle
+// to close removes its detectors.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +11,6 @@
 namespace vemo_test {
 namespace {
 
-const char kEnabled[] = "enable AudioDelayMeasurement";
 const char kDisabled[] = "disable AudioDelayMeasurement";
 
 // Two probes of handle 5 in a row in one PCM (a plug between them, as
@@ -47,10 +46,9 @@ TEST_F(Lifecycle, SetUpSwitchesOnAndTheLastCloseOfAHandleEndsIt)
     Play(other.Get());
     log_.Clear();
     // Both stages of handle 5 close together; handle 6 still runs, so
-    // measurement is switched on again for it.
+    // measurement stays on for it.
     ASSERT_EQ(chain.Close(), 0);
-    EXPECT_EQ(log_.Messages(),
-              (std::vector<std::string>{"disable AudioDelayMeasurement in io_handle=5;count=2", kEnabled}));
+    EXPECT_EQ(log_.Messages(), std::vector<std::string>{"disable AudioDelayMeasurement in io_handle=5;count=2"});
     log_.Clear();
     ASSERT_EQ(other.Close(), 0);
     EXPECT_EQ(log_.Messages(), std::vector<std::string>{kDisabled});
