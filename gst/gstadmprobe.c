@@ -179,7 +179,7 @@ static gboolean gst_adm_probe_set_caps(GstBaseTransform *trans, GstCaps *incaps,
     if (!adm_probe_feed_set_caps(&self->feed, GST_OBJECT(self), incaps)) {
         return FALSE;
     }
-    if (self->feed.chunk_bytes == 0) {
+    if (!self->feed.measured) {
         GST_ELEMENT_WARNING(self, STREAM, FORMAT, ("frames too large to measure"),
                             ("one frame holds %" G_GSIZE_FORMAT " bytes, more than the %d the library takes; "
                              "buffers pass unmeasured",

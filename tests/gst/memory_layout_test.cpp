@@ -1,6 +1,6 @@
-// Where a buffer's memory blocks begin must not change what is measured:
-// chunks are cut from the buffer's start. A GAP buffer is silence of its
-// duration, whether or not it carries memory.
+// Where a buffer's memory blocks begin must not change what is measured: the
+// buffer is handed over whole. A GAP buffer is silence of its duration,
+// whether or not it carries memory.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,8 +43,7 @@ struct LayoutCase {
 
 class MemoryLayout : public ProbeTest, public ::testing::WithParamInterface<LayoutCase> {};
 
-// The peak at frame 4000 lies in the second chunk (3840 frames each), 160
-// frames in: +3.33 ms, wherever the blocks begin.
+// The peak at frame 4000 of its buffer: +83.33 ms, wherever the blocks begin.
 TEST_P(MemoryLayout, GivesTheOffsetOfOneContiguousBuffer)
 {
     ProbeHarness probe(4, "hal");
@@ -56,8 +55,8 @@ TEST_P(MemoryLayout, GivesTheOffsetOfOneContiguousBuffer)
         GstBuffer *buffer = BlocksOf(bytes, GetParam().splits);
         const guint blocks = gst_buffer_n_memory(buffer);
         ASSERT_EQ(gst_harness_push(probe.Harness(), buffer), GST_FLOW_OK);
-        // Read where it lies: mapping the whole buffer would merge its
-        // blocks into new memory.
+        // Blocks are copied, not merged: mapping a buffer of several blocks
+        // as one would replace them with new memory.
         GstBuffer *out = gst_harness_pull(probe.Harness());
         EXPECT_EQ(gst_buffer_n_memory(out), blocks) << "buffer " << k;
         EXPECT_EQ(gst_buffer_memcmp(out, 0, bytes.data(), bytes.size()), 0) << "buffer " << k;
@@ -65,15 +64,15 @@ TEST_P(MemoryLayout, GivesTheOffsetOfOneContiguousBuffer)
     }
     const auto lines = LinesOf(log_.Messages(), "handle=4:hal");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(OffsetOf(lines[0]), "+3.33");
+    EXPECT_EQ(OffsetOf(lines[0]), "+83.33");
     EXPECT_NEAR(DetectionTimeMs(lines[0].time).value_or(0),
-                PrintedMsOfDay(kPeakBuffer * kBufferFrames, kRateHz) + 160 * 1000.0 / kRateHz, 0.006);
+                PrintedMsOfDay(kPeakBuffer * kBufferFrames, kRateHz) + 4000 * 1000.0 / kRateHz, 0.006);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, MemoryLayout,
                          ::testing::Values(LayoutCase{"one_block", {}}, LayoutCase{"split_at_a_frame", {6000}},
                                            LayoutCase{"split_inside_a_frame", {6001}},
-                                           LayoutCase{"split_past_the_first_chunk", {16000}},
+                                           LayoutCase{"split_past_the_first_step", {16000}},
                                            LayoutCase{"many_blocks_one_empty", {1, 5000, 5000, 15359, 15362}}),
                          [](const auto &row) { return std::string(row.param.name); });
 
@@ -130,11 +129,11 @@ TEST_P(GapBuffers, AreSilenceOfTheirDuration)
 
 INSTANTIATE_TEST_SUITE_P(
     Gaps, GapBuffers,
-    ::testing::Values(GapCase{"without_memory", GST_AUDIO_FORMAT_S16LE, false, true, true, "+3.33"},
-                      GapCase{"without_memory_or_timestamps", GST_AUDIO_FORMAT_S16LE, false, false, true, "+3.33"},
+    ::testing::Values(GapCase{"without_memory", GST_AUDIO_FORMAT_S16LE, false, true, true, "+83.33"},
+                      GapCase{"without_memory_or_timestamps", GST_AUDIO_FORMAT_S16LE, false, false, true, "+83.33"},
                       // Its memory is not read: a GAP buffer's content is neutral by definition.
-                      GapCase{"with_memory", GST_AUDIO_FORMAT_S16LE, true, true, true, "+3.33"},
-                      // Silence is 128 in U8; zero bytes would read as full-scale signal. 9600 bytes: one chunk.
+                      GapCase{"with_memory", GST_AUDIO_FORMAT_S16LE, true, true, true, "+83.33"},
+                      // Silence is 128 in U8; zero bytes would read as full-scale signal.
                       GapCase{"u8_without_memory", GST_AUDIO_FORMAT_U8, false, true, true, "+83.33"},
                       // No memory and no duration: no length to hand over.
                       GapCase{"without_memory_or_duration", GST_AUDIO_FORMAT_S16LE, false, true, false, nullptr}),
