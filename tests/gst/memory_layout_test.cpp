@@ -139,5 +139,58 @@ INSTANTIATE_TEST_SUITE_P(
                       GapCase{"without_memory_or_duration", GST_AUDIO_FORMAT_S16LE, false, true, false, nullptr}),
     [](const auto &row) { return std::string(row.param.name); });
 
+struct GapLengthCase {
+    const char *name;
+    uint32_t memoryFrames;     // 0: none
+    GstClockTime durationNs;   // of each GAP buffer
+    int buffers;
+    bool timestamps;
+    bool reported;  // the burst, which more than 100 ms (4800 frames) of silence reports
+};
+
+class GapLength : public ProbeTest, public ::testing::WithParamInterface<GapLengthCase> {};
+
+// A burst peaks at the last frame of its buffer; what follows is GAP buffers
+// only, so whether it is reported tells how many frames they stood for.
+TEST_P(GapLength, IsCountedFromMemoryElseFromDurationAndTimestamps)
+{
+    const GapLengthCase &c = GetParam();
+    ProbeHarness probe(6, "gap");
+    probe.SetCaps(RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2));
+    constexpr int64_t kPeak = 3 * kBufferFrames - 1;
+    for (int64_t k = 0; k < 3; ++k) {
+        SetStreamTime(clock_, k * kBufferFrames, kRateHz);
+        ASSERT_EQ(probe.Push(Encode(GST_AUDIO_FORMAT_S16LE, BurstSignal(k * kBufferFrames, kBufferFrames, 2, {kPeak}))),
+                  GST_FLOW_OK);
+    }
+    // 300 ms: a whole number of nanoseconds and of frames.
+    GstClockTime pts = gst_util_uint64_scale_int(3 * kBufferFrames, GST_SECOND, kRateHz);
+    for (int k = 0; k < c.buffers; ++k) {
+        GstBuffer *gap = c.memoryFrames == 0 ? gst_buffer_new()
+                                             : gst_buffer_new_allocate(nullptr, c.memoryFrames * 4, nullptr);
+        GST_BUFFER_FLAG_SET(gap, GST_BUFFER_FLAG_GAP);
+        GST_BUFFER_DURATION(gap) = c.durationNs;
+        if (c.timestamps) {
+            GST_BUFFER_PTS(gap) = pts;
+            pts += c.durationNs;
+        }
+        ASSERT_EQ(gst_harness_push(probe.Harness(), gap), GST_FLOW_OK);
+        gst_buffer_unref(gst_harness_pull(probe.Harness()));
+    }
+    EXPECT_EQ(LinesOf(log_.Messages(), "handle=6:gap").size(), c.reported ? 1u : 0u);
+}
+
+// 10010414 ns is 480.4999 frames: alone it rounds to 480, and ten of them,
+// counted from their timestamps, to 4805.
+INSTANTIATE_TEST_SUITE_P(
+    Counts, GapLength,
+    ::testing::Values(GapLengthCase{"duration_at_the_report_delay", 0, 100000000, 1, true, false},
+                      GapLengthCase{"duration_one_frame_past_it", 0, 100020834, 1, true, true},
+                      GapLengthCase{"memory_past_it_duration_short", 4801, 10000000, 1, true, true},
+                      GapLengthCase{"memory_short_duration_past_it", 480, 200000000, 1, true, false},
+                      GapLengthCase{"timestamps_add_up", 0, 10010414, 10, true, true},
+                      GapLengthCase{"durations_alone_round_each", 0, 10010414, 10, false, false}),
+    [](const auto &row) { return std::string(row.param.name); });
+
 } // namespace
 } // namespace vemo_test
