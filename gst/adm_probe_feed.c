@@ -3,6 +3,13 @@
 #include "adm_format.h"
 #include "adm_probe_debug.h"
 
+/* A GAP buffer stands for at most this much silence. The detector reports
+ * a burst once more than ADM_REPORT_DELAY_MS of audio has followed its peak
+ * and otherwise only counts silent frames, so any longer silence has the
+ * same effect; without the bound a GAP buffer claiming days would hold the
+ * streaming thread for seconds. */
+#define GAP_MAX_MS (2 * ADM_REPORT_DELAY_MS)
+
 gboolean adm_probe_feed_set_caps(AdmProbeFeed *feed, GstObject *owner, const GstCaps *caps)
 {
     AdmRawLayout layout;
@@ -22,6 +29,8 @@ gboolean adm_probe_feed_set_caps(AdmProbeFeed *feed, GstObject *owner, const Gst
     feed->silence_bytes = ADM_MAX_BUFFER_BYTES / feed->frame_bytes * feed->frame_bytes;
     feed->silence = g_malloc(feed->silence_bytes);
     gst_audio_format_info_fill_silence(layout.info, feed->silence, feed->silence_bytes);
+    feed->gap_max_frames = gst_util_uint64_scale_int_ceil((guint64)layout.rate_hz, GAP_MAX_MS, 1000);
+    feed->gap_max_duration = gst_util_uint64_scale_int(feed->gap_max_frames, GST_SECOND, layout.rate_hz);
     feed->measured = TRUE;
     GST_DEBUG_OBJECT(owner, "%s, %d Hz, %d channels: library format %d, %" G_GSIZE_FORMAT " bytes a frame",
                      gst_audio_format_to_string(layout.format), layout.rate_hz, layout.channels, feed->config.format,
@@ -41,21 +50,24 @@ void adm_probe_feed_clear(AdmProbeFeed *feed)
 
 /* Frames of a GAP buffer: those of its memory, or else of its duration,
  * counted from its timestamps where it has them so that a run of GAP
- * buffers adds up without rounding drift. */
+ * buffers adds up without rounding drift; at most gap_max_frames. */
 static guint64 gap_frames(const AdmProbeFeed *feed, GstObject *owner, GstBuffer *buffer)
 {
     const gsize size = gst_buffer_get_size(buffer);
     if (size > 0) {
-        return size / feed->frame_bytes;
+        return MIN(size / feed->frame_bytes, feed->gap_max_frames);
     }
     const GstClockTime duration = GST_BUFFER_DURATION(buffer);
     if (!GST_CLOCK_TIME_IS_VALID(duration)) {
         GST_DEBUG_OBJECT(owner, "GAP buffer without memory or duration: nothing to hand over");
         return 0;
     }
+    if (duration >= feed->gap_max_duration) {
+        return feed->gap_max_frames;
+    }
     const guint64 rate_hz = feed->config.sampleRate;
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    if (!GST_CLOCK_TIME_IS_VALID(pts)) {
+    if (!GST_CLOCK_TIME_IS_VALID(pts) || pts > G_MAXUINT64 - duration) {
         return gst_util_uint64_scale_round(duration, rate_hz, GST_SECOND);
     }
     return gst_util_uint64_scale_round(pts + duration, rate_hz, GST_SECOND) -

@@ -1,7 +1,7 @@
 /* How admprobe hands a GstBuffer to the library: whole, in one call of
  * ADMDetectAnyLength, whatever its length and however its memory is cut into
  * blocks, so that the offset a detection line gives counts from the
- * buffer's start. A GAP buffer is silence of its duration.
+ * buffer's start. A GAP buffer is silence of its duration, up to a bound.
  * Nothing is allocated per buffer: the silence is set aside with the caps,
  * and a buffer of several blocks is copied into a scratch buffer that grows
  * only for a longer one than any before. */
@@ -17,10 +17,12 @@ G_BEGIN_DECLS
 typedef struct {
     ADMAudioConfig config;
     gsize frame_bytes;
-    gboolean measured;   /* FALSE without caps, or for a frame over the library's limit */
-    guint8 *silence;     /* silence_bytes of the format's silence, for GAP buffers */
-    gsize silence_bytes; /* whole frames, at most ADM_MAX_BUFFER_BYTES */
-    guint8 *scratch;     /* a buffer of several memory blocks is copied here */
+    gboolean measured;             /* FALSE without caps, or for a frame over the library's limit */
+    guint8 *silence;               /* silence_bytes of the format's silence, for GAP buffers */
+    gsize silence_bytes;           /* whole frames, at most ADM_MAX_BUFFER_BYTES */
+    guint64 gap_max_frames;        /* the most silence one GAP buffer stands for */
+    GstClockTime gap_max_duration; /* those frames' duration */
+    guint8 *scratch;               /* a buffer of several memory blocks is copied here */
     gsize scratch_bytes;
 } AdmProbeFeed;
 

@@ -1,6 +1,6 @@
 // Where a buffer's memory blocks begin must not change what is measured: the
 // buffer is handed over whole. A GAP buffer is silence of its duration,
-// whether or not it carries memory.
+// whether or not it carries memory, up to a bound.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -191,6 +191,36 @@ INSTANTIATE_TEST_SUITE_P(
                       GapLengthCase{"timestamps_add_up", 0, 10010414, 10, true, true},
                       GapLengthCase{"durations_alone_round_each", 0, 10010414, 10, false, false}),
     [](const auto &row) { return std::string(row.param.name); });
+
+class LongGap : public ProbeTest {};
+
+// A GAP buffer may claim any duration; what it stands for is bounded, so
+// one claiming centuries is as quick as one of a second, and the stream
+// goes on being measured after it.
+TEST_F(LongGap, StandsForABoundedSilence)
+{
+    ProbeHarness probe(6, "gap");
+    probe.SetCaps(RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2));
+    // A burst in buffers 1 and 3; buffer 0 only opens the detector.
+    const auto push = [&](int64_t k) {
+        SetStreamTime(clock_, k * kBufferFrames, kRateHz);
+        const std::vector<int64_t> peaks = {kBufferFrames + 1000, 3 * kBufferFrames + 1000};
+        return probe.Push(Encode(GST_AUDIO_FORMAT_S16LE, BurstSignal(k * kBufferFrames, kBufferFrames, 2, peaks)));
+    };
+    ASSERT_EQ(push(0), GST_FLOW_OK);
+    ASSERT_EQ(push(1), GST_FLOW_OK);
+    GstBuffer *gap = gst_buffer_new();
+    GST_BUFFER_FLAG_SET(gap, GST_BUFFER_FLAG_GAP);
+    GST_BUFFER_PTS(gap) = gst_util_uint64_scale_int(2 * kBufferFrames, GST_SECOND, kRateHz);
+    GST_BUFFER_DURATION(gap) = G_MAXUINT64 / 2;  // 292 years
+    ASSERT_EQ(gst_harness_push(probe.Harness(), gap), GST_FLOW_OK);
+    gst_buffer_unref(gst_harness_pull(probe.Harness()));
+    for (int64_t k = 3; k < 6; ++k) {
+        ASSERT_EQ(push(k), GST_FLOW_OK);
+    }
+    // The burst before the GAP, reported by it, and the one after it.
+    EXPECT_EQ(LinesOf(log_.Messages(), "handle=6:gap").size(), 2u);
+}
 
 } // namespace
 } // namespace vemo_test
