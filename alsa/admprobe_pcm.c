@@ -14,14 +14,13 @@
 #include "admprobe_meter.h"
 
 typedef struct AdmProbe {
-    /* The audio thread writes into the meter: the probe keeps a cache line
-     * of its own, apart from every other probe's. */
+    /* Read by the audio thread at every transfer: the probe keeps cache
+     * lines of its own, apart from what other probes' threads write. */
     alignas(64) snd_pcm_extplug_t ext;
     char *name; /* the PCM's, for messages */
     char *stage;
     int32_t io_handle;
-    bool held;     /* io_handle is held in the library from the first set-up to the close */
-    bool warned;   /* about dating: once per PCM */
+    bool held; /* io_handle is held in the library from the first set-up to the close */
     AdmProbeMeter meter;
 } AdmProbe;
 
@@ -51,40 +50,6 @@ static snd_pcm_sframes_t admprobe_transfer(snd_pcm_extplug_t *ext, const snd_pcm
     return (snd_pcm_sframes_t)size;
 }
 
-/* A period longer than the library takes as one buffer is handed over in
- * chunks, all dated when the transfer is: a peak in a later chunk is dated
- * early by the chunks before it. The extplug SDK constrains only format and
- * channels, so the probe cannot keep the period short; it says so. */
-static void warn_of_long_period(AdmProbe *probe, snd_pcm_uframes_t period_frames)
-{
-    const AdmProbeMeter *meter = &probe->meter;
-    if (probe->warned || period_frames <= meter->chunk_frames) {
-        return;
-    }
-    probe->warned = true;
-    SNDERR("admprobe PCM %s: warning: a period of %lu frames is longer than the %zu frames (%d bytes) the library "
-           "dates as one buffer; a peak past its first %zu frames is dated %.2f ms early for each %zu frames before "
-           "it. Ask for a period of at most %zu frames",
-           probe->name, (unsigned long)period_frames, meter->chunk_frames, ADM_MAX_BUFFER_BYTES, meter->chunk_frames,
-           (double)meter->chunk_frames * 1000.0 / (double)meter->config.sampleRate, meter->chunk_frames,
-           meter->chunk_frames);
-}
-
-/* Transfers can be long with a short period too, when the program writes
- * or reads more than a period at once. */
-static void warn_of_long_transfers(AdmProbe *probe)
-{
-    const AdmProbeMeter *meter = &probe->meter;
-    if (probe->warned || meter->longest_long_transfer_frames == 0) {
-        return;
-    }
-    probe->warned = true;
-    SNDERR("admprobe PCM %s: warning: transfers of up to %lu frames were longer than the %zu frames (%d bytes) the "
-           "library dates as one buffer; peaks after their first %zu frames were dated early",
-           probe->name, (unsigned long)meter->longest_long_transfer_frames, meter->chunk_frames,
-           ADM_MAX_BUFFER_BYTES, meter->chunk_frames);
-}
-
 /* The library keeps which io handles the process's probes feed, for every
  * host plugin loaded in it: a handle's detectors go with its last probe,
  * whichever host that probe belongs to. */
@@ -105,21 +70,25 @@ static int admprobe_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *param
 {
     AdmProbe *probe = probe_of(ext);
     /* Measurement never stops the audio: what cannot be measured passes. */
-    const int err = admprobe_meter_setup(&probe->meter, ext->format, ext->channels, ext->rate);
+    snd_pcm_access_t access = SND_PCM_ACCESS_RW_INTERLEAVED;
+    snd_pcm_uframes_t buffer_frames = 0;
+    int err = snd_pcm_hw_params_get_access(params, &access);
+    if (err == 0) {
+        err = snd_pcm_hw_params_get_buffer_size(params, &buffer_frames);
+    }
+    if (err == 0) {
+        err = admprobe_meter_setup(&probe->meter, ext->format, ext->channels, ext->rate, access, buffer_frames);
+    }
     if (err < 0) {
         SNDERR("admprobe PCM %s: cannot measure %s: %s; the audio passes unmeasured", probe->name,
                snd_pcm_format_name(ext->format), snd_strerror(err));
         return 0;
     }
-    if (probe->meter.chunk_frames == 0) {
+    if (!probe->meter.measured) {
         SNDERR("admprobe PCM %s: warning: a frame of %u channels holds %zu bytes, more than the %d the library "
                "takes; the audio passes unmeasured",
                probe->name, ext->channels, probe->meter.frame_bytes, ADM_MAX_BUFFER_BYTES);
         return 0;
-    }
-    snd_pcm_uframes_t period_frames = 0;
-    if (snd_pcm_hw_params_get_period_size(params, &period_frames, NULL) == 0) {
-        warn_of_long_period(probe, period_frames);
     }
     hold_handle(probe);
     return 0;
@@ -130,7 +99,6 @@ static int admprobe_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *param
 static int admprobe_hw_free(snd_pcm_extplug_t *ext)
 {
     AdmProbe *probe = probe_of(ext);
-    warn_of_long_transfers(probe);
     admprobe_meter_release(&probe->meter);
     return 0;
 }
