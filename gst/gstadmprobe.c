@@ -1,6 +1,7 @@
 #include "gstadmprobe.h"
 
 #include "adm_format.h"
+#include "adm_measurement_off.h"
 #include "adm_probe_debug.h"
 #include "adm_probe_feed.h"
 #include "vemoadm/vemo_adm.h"
@@ -25,6 +26,7 @@ struct _GstAdmProbe {
     gboolean active_enabled;
     gboolean held; /* held_handle is held in the library while the element runs */
     gint32 held_handle;
+    gboolean said_off; /* that measurement is off, since the element started */
     AdmProbeFeed feed;
 };
 
@@ -49,13 +51,27 @@ static void publish_stage(GstAdmProbe *self, gchar *stage)
     g_atomic_int_set(&self->settings_changed, TRUE);
 }
 
+/* Otherwise a run with measurement off would end without a detection line
+ * and without a word why. Once a start. */
+static void say_measurement_off(GstAdmProbe *self)
+{
+    if (self->said_off) {
+        return;
+    }
+    self->said_off = TRUE;
+    gchar text[512];
+    GST_ELEMENT_WARNING(self, LIBRARY, SETTINGS, ("Measurement is off: audio.latencymeas.debug is not 1"), ("%s",
+                        adm_measurement_off_text(text, sizeof text)));
+}
+
 /* The library keeps which io handles the process's probes feed, for every
  * host plugin loaded in it: a handle's detectors go with its last probe,
  * whichever host that probe belongs to. The new handle is held before the
  * old one is released, so that measurement never goes off between them. */
 static void hold_handle(GstAdmProbe *self, gint32 handle)
 {
-    if (ADMHoldHandle(handle) < 0) {
+    const int on = ADMHoldHandle(handle);
+    if (on < 0) {
         GST_WARNING_OBJECT(self, "cannot hold io handle %d in the library (out of memory, or the library is being "
                            "unloaded); tried again at the next change of a property", handle);
         return;
@@ -65,6 +81,9 @@ static void hold_handle(GstAdmProbe *self, gint32 handle)
     }
     self->held = TRUE;
     self->held_handle = handle;
+    if (on == 0) {
+        say_measurement_off(self);
+    }
 }
 
 static void release_handle(GstAdmProbe *self)
@@ -146,6 +165,7 @@ static gboolean gst_adm_probe_start(GstBaseTransform *trans)
     gchar *stage = effective_stage_locked(self);
     GST_OBJECT_UNLOCK(self);
     publish_stage(self, stage);
+    self->said_off = FALSE;
     take_settings(self);
     return TRUE;
 }

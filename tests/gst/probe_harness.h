@@ -20,10 +20,11 @@ namespace vemo_test {
 void LoadAdmProbePlugin();
 
 // An element running in a harness: started on construction with its
-// properties, stopped on destruction or Stop().
+// properties (and, if given, posting to `bus` from its start on), stopped
+// on destruction or Stop().
 class ProbeHarness {
 public:
-    ProbeHarness(int32_t ioHandle, const std::string &stage, bool enabled = true);
+    ProbeHarness(int32_t ioHandle, const std::string &stage, bool enabled = true, GstBus *bus = nullptr);
     ~ProbeHarness();
     ProbeHarness(const ProbeHarness &) = delete;
     ProbeHarness &operator=(const ProbeHarness &) = delete;
