@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "adm_measurement_off.h"
 #include "admprobe_config.h"
 #include "admprobe_format.h"
 #include "admprobe_meter.h"
@@ -21,6 +22,7 @@ typedef struct AdmProbe {
     char *stage;
     int32_t io_handle;
     bool held; /* io_handle is held in the library from the first set-up to the close */
+    bool said_off; /* that measurement is off: once per PCM */
     AdmProbeMeter meter;
 } AdmProbe;
 
@@ -58,12 +60,20 @@ static void hold_handle(AdmProbe *probe)
     if (probe->held) {
         return;
     }
-    if (ADMHoldHandle(probe->io_handle) < 0) {
+    const int on = ADMHoldHandle(probe->io_handle);
+    if (on < 0) {
         SNDERR("admprobe PCM %s: out of memory; the audio passes unmeasured", probe->name);
         admprobe_meter_release(&probe->meter);
         return;
     }
     probe->held = true;
+    /* Otherwise a run with measurement off would end without a detection
+     * line and without a word why. */
+    if (on == 0 && !probe->said_off) {
+        probe->said_off = true;
+        char text[512];
+        SNDERR("admprobe PCM %s: %s", probe->name, adm_measurement_off_text(text, sizeof text));
+    }
 }
 
 static int admprobe_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params)
