@@ -13,6 +13,7 @@
 #include "admprobe_config.h"
 #include "admprobe_format.h"
 #include "admprobe_meter.h"
+#include "admprobe_opening.h"
 
 typedef struct AdmProbe {
     /* Read by the audio thread at every transfer: the probe keeps cache
@@ -183,7 +184,21 @@ SND_PCM_PLUGIN_DEFINE_FUNC(admprobe)
         SNDERR("admprobe PCM %s: out of memory", pcm_name);
         return -ENOMEM;
     }
+    AdmProbeOpening opening;
+    err = admprobe_opening_enter(&opening, name);
+    if (err == -ELOOP) {
+        SNDERR("admprobe PCM %s: its slave.pcm leads back to %s, a loop that cannot be opened", pcm_name, pcm_name);
+    } else if (err < 0) {
+        SNDERR("admprobe PCM %s: more than %d admprobe PCMs one behind another are refused: each one multiplies "
+               "the time alsa-lib takes to set the chain up (about 1.6 times)",
+               pcm_name, ADMPROBE_CHAIN_MAX_PROBES);
+    }
+    if (err < 0) {
+        probe_free(probe);
+        return err;
+    }
     err = snd_pcm_extplug_create(&probe->ext, name, root, config.slave, stream, mode);
+    admprobe_opening_leave(&opening);
     if (err < 0) {
         SNDERR("admprobe PCM %s: cannot open slave.pcm: %s", pcm_name, snd_strerror(err));
         probe_free(probe);
