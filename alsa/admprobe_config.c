@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <stdbool.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -99,4 +100,24 @@ int admprobe_config_read(const char *pcm_name, snd_config_t *conf, AdmProbeConfi
         }
     }
     return check_slave(pcm_name, out->slave);
+}
+
+void admprobe_config_slave_text(snd_config_t *slave, char *text, size_t size)
+{
+    const char *name = NULL;
+    if (snd_config_get_string(slave, &name) == 0) {
+        snprintf(text, size, "slave pcm_slave.%s", name);
+        return;
+    }
+    snd_config_t *pcm = NULL;
+    snd_config_t *type_node = NULL;
+    const char *type = NULL;
+    if (snd_config_search(slave, "pcm", &pcm) == 0 && snd_config_get_string(pcm, &name) == 0) {
+        snprintf(text, size, "slave.pcm \"%s\"", name);
+    } else if (pcm != NULL && snd_config_search(pcm, "type", &type_node) == 0 &&
+               snd_config_get_string(type_node, &type) == 0) {
+        snprintf(text, size, "slave.pcm { type %s }", type);
+    } else {
+        snprintf(text, size, "slave.pcm");
+    }
 }

@@ -168,6 +168,23 @@ static int constrain(snd_pcm_extplug_t *ext)
     return err;
 }
 
+/* Names the slave and, unless the definition itself is at fault (a loop,
+ * or a key the slave's own message names), what to do: a slave that is not
+ * there, as "default" is not on a machine without a sound card or sound
+ * server, gives No such file or directory, Host is down and the like. */
+static void say_slave_not_opened(const char *pcm_name, snd_config_t *slave, int err)
+{
+    char slave_text[256];
+    admprobe_config_slave_text(slave, slave_text, sizeof slave_text);
+    if (err == -ELOOP || err == -EINVAL) {
+        SNDERR("admprobe PCM %s: cannot open its %s: %s", pcm_name, slave_text, snd_strerror(err));
+        return;
+    }
+    SNDERR("admprobe PCM %s: cannot open its %s: %s; name a PCM that opens here (aplay -L lists them; without a "
+           "sound card or sound server, \"default\" and the hw PCMs have nothing to open)",
+           pcm_name, slave_text, snd_strerror(err));
+}
+
 #pragma GCC visibility push(default)
 
 SND_PCM_PLUGIN_DEFINE_FUNC(admprobe)
@@ -200,7 +217,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(admprobe)
     err = snd_pcm_extplug_create(&probe->ext, name, root, config.slave, stream, mode);
     admprobe_opening_leave(&opening);
     if (err < 0) {
-        SNDERR("admprobe PCM %s: cannot open slave.pcm: %s", pcm_name, snd_strerror(err));
+        say_slave_not_opened(pcm_name, config.slave, err);
         probe_free(probe);
         return err;
     }

@@ -35,8 +35,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"no_slave", "{ type admprobe stage \"app\" }", -EINVAL, {"admprobe PCM probe", "slave.pcm"}},
         RefusalCase{"slave_without_pcm", "{ type admprobe slave { } }", -EINVAL, {"admprobe PCM probe", "slave.pcm"}},
+        // The slave named, and what to do about a PCM that is not there.
         RefusalCase{"unknown_slave", "{ type admprobe slave.pcm \"nowhere\" }", -ENOENT,
-                    {"admprobe PCM probe", "cannot open slave.pcm"}},
+                    {"admprobe PCM probe", "cannot open its slave.pcm \"nowhere\": No such file or directory",
+                     "aplay -L"}},
+        RefusalCase{"inline_slave_of_unknown_type", "{ type admprobe slave.pcm { type nosuchtype } }", -ENXIO,
+                    {"admprobe PCM probe", "cannot open its slave.pcm { type nosuchtype }"}},
+        RefusalCase{"slave_definition", "{ type admprobe slave \"missing\" }", -EINVAL,
+                    {"admprobe PCM probe", "cannot open its slave pcm_slave.missing"}},
         RefusalCase{"handle_text", "{ type admprobe slave.pcm \"sink\" handle \"one\" }", -EINVAL,
                     {"admprobe PCM probe", "handle"}},
         RefusalCase{"handle_real", "{ type admprobe slave.pcm \"sink\" handle 1.5 }", -EINVAL,
