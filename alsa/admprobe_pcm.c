@@ -42,7 +42,10 @@ static snd_pcm_sframes_t admprobe_transfer(snd_pcm_extplug_t *ext, const snd_pcm
                                            snd_pcm_uframes_t src_offset, snd_pcm_uframes_t size)
 {
     AdmProbe *probe = probe_of(ext);
-    snd_pcm_areas_copy(dst_areas, dst_offset, src_areas, src_offset, ext->channels, size, ext->format);
+    const int err = snd_pcm_areas_copy(dst_areas, dst_offset, src_areas, src_offset, ext->channels, size, ext->format);
+    if (err < 0) {
+        return err;
+    }
     /* The program's side: its own memory, where the slave's may be a
      * device's. */
     if (ext->stream == SND_PCM_STREAM_PLAYBACK) {
