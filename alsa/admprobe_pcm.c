@@ -14,6 +14,7 @@
 #include "admprobe_format.h"
 #include "admprobe_meter.h"
 #include "admprobe_opening.h"
+#include "admprobe_pairs.h"
 
 typedef struct AdmProbe {
     /* Read by the audio thread at every transfer: the probe keeps cache
@@ -22,8 +23,9 @@ typedef struct AdmProbe {
     char *name; /* the PCM's, for messages */
     char *stage;
     int32_t io_handle;
-    bool held; /* io_handle is held in the library from the first set-up to the close */
+    bool held;     /* io_handle is held in the library from the first set-up to the close */
     bool said_off; /* that measurement is off: once per PCM */
+    AdmProbePair pair; /* listed from the first set-up to the close */
     AdmProbeMeter meter;
 } AdmProbe;
 
@@ -31,6 +33,7 @@ static AdmProbe *probe_of(snd_pcm_extplug_t *ext) { return ext->private_data; }
 
 static void probe_free(AdmProbe *probe)
 {
+    admprobe_pairs_leave(&probe->pair);
     admprobe_meter_release(&probe->meter);
     free(probe->name);
     free(probe->stage);
@@ -71,6 +74,12 @@ static void hold_handle(AdmProbe *probe)
         return;
     }
     probe->held = true;
+    if (admprobe_pairs_join(&probe->pair)) {
+        SNDERR("admprobe PCM %s: warning: another admprobe PCM of this process feeds handle %d, stage %s, too: the "
+               "two streams would be taken for one; give each probe a stage of its own (a probe defined inline "
+               "takes the stage admprobe unless given one)",
+               probe->name, probe->io_handle, probe->stage);
+    }
     /* Otherwise a run with measurement off would end without a detection
      * line and without a word why. */
     if (on == 0 && !probe->said_off) {
@@ -144,6 +153,7 @@ static AdmProbe *probe_new(const char *name, const AdmProbeConfig *config)
     probe->name = strdup(name);
     probe->stage = strdup(config->stage);
     probe->io_handle = config->io_handle;
+    probe->pair = (AdmProbePair){.io_handle = config->io_handle, .stage = probe->stage};
     if (probe->name == NULL || probe->stage == NULL) {
         probe_free(probe);
         return NULL;
