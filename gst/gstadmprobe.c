@@ -269,7 +269,10 @@ static void gst_adm_probe_class_init(GstAdmProbeClass *klass)
     gst_element_class_set_static_metadata(
         element_class, "Audio delay measurement probe", "Filter/Analyzer/Audio",
         "Hands every buffer, unchanged, to libVemoADM as an audio host does; the library logs the time of "
-        "day of each test burst's peak at this stage, and two stages' lines give the delay between them",
+        "day of each test burst's peak at this stage, and two stages' lines give the delay between them. "
+        "Measurement is on while the system parameter audio.latencymeas.debug is 1 when the element starts: on a "
+        "development host, the line audio.latencymeas.debug=1 in a file named by the environment variable "
+        "ADM_PROPERTY_FILE; the lines go to stderr, or to the file ADM_LOG_FILE names",
         "VemoADM developers");
 
     trans_class->passthrough_on_same_caps = TRUE;
