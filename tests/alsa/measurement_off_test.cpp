@@ -6,28 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "measurement_parameter.h"
 #include "probe_pcm.h"
-#include "property.h"
 
 namespace vemo_test {
 namespace {
 
-constexpr const char *kDebugKey = "audio.latencymeas.debug";
-
-struct ParameterCase {
-    const char *name;
-    const char *key;    // the key the parameters hold
-    const char *value;  // null: none
-    size_t said;
-};
-
-class MeasurementOff : public ::testing::TestWithParam<ParameterCase> {
+class MeasurementOff : public ::testing::TestWithParam<MeasurementParameter> {
 protected:
-    void SetUp() override { property_set(GetParam().key, GetParam().value); }
-    void TearDown() override { property_set(GetParam().key, nullptr); }
-
     virtual_host::LogCapture log_;
     AlsaMessages alsa_;
+    ScopedMeasurementParameter parameter_{GetParam()};
 };
 
 TEST_P(MeasurementOff, IsSaidOncePerPcm)
@@ -45,16 +34,12 @@ TEST_P(MeasurementOff, IsSaidOncePerPcm)
     ASSERT_EQ(pcm.Close(), 0);
     EXPECT_EQ(alsa_.CountContaining({"admprobe PCM probe", "measurement is off", "audio.latencymeas.debug=1",
                                      "ADM_PROPERTY_FILE"}),
-              GetParam().said)
+              GetParam().on ? 0u : 1u)
         << testing::PrintToString(alsa_.Take());
 }
 
-INSTANTIATE_TEST_SUITE_P(Parameters, MeasurementOff,
-                         ::testing::Values(ParameterCase{"no_parameter", kDebugKey, nullptr, 1},
-                                           ParameterCase{"mistyped_key", "audio.latencymeas.debg", "1", 1},
-                                           ParameterCase{"true_for_1", kDebugKey, "true", 1},
-                                           ParameterCase{"on", kDebugKey, "1", 0}),
-                         [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Parameters, MeasurementOff, ::testing::ValuesIn(MeasurementParameters()),
+                         [](const auto &row) { return MeasurementParameterName(row.param); });
 
 } // namespace
 } // namespace vemo_test

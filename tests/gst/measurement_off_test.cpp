@@ -11,7 +11,7 @@
 
 #include "gst_debug_capture.h"
 #include "probe_harness.h"
-#include "property.h"
+#include "measurement_parameter.h"
 #include "virtual_clock.h"
 
 namespace vemo_test {
@@ -21,23 +21,12 @@ constexpr uint32_t kRateHz = 48000;
 constexpr uint32_t kBufferFrames = 480;
 constexpr const char *kDebugKey = "audio.latencymeas.debug";
 
-struct ParameterCase {
-    const char *name;
-    const char *key;    // the key the parameters hold
-    const char *value;  // null: none
-    bool warned;
-};
-
-class MeasurementOff : public ::testing::TestWithParam<ParameterCase> {
+class MeasurementOff : public ::testing::TestWithParam<MeasurementParameter> {
 protected:
-    void SetUp() override
-    {
-        LoadAdmProbePlugin();
-        property_set(GetParam().key, GetParam().value);
-    }
-    void TearDown() override { property_set(GetParam().key, nullptr); }
+    void SetUp() override { LoadAdmProbePlugin(); }
 
     virtual_host::VirtualClock clock_;
+    ScopedMeasurementParameter parameter_{GetParam()};
 };
 
 // The text of each warning posted on `bus`, its debug text after it.
@@ -81,7 +70,7 @@ TEST_P(MeasurementOff, IsSaidOnceOnTheBusAndInTheDebugLog)
     for (const std::string &line : debug.Messages()) {
         logged += Names(line) ? 1 : 0;
     }
-    if (!GetParam().warned) {
+    if (GetParam().on) {
         EXPECT_EQ(warnings, std::vector<std::string>{});
         EXPECT_EQ(logged, 0u);
         return;
@@ -91,12 +80,8 @@ TEST_P(MeasurementOff, IsSaidOnceOnTheBusAndInTheDebugLog)
     EXPECT_GE(logged, 1u) << testing::PrintToString(debug.Messages());
 }
 
-INSTANTIATE_TEST_SUITE_P(Parameters, MeasurementOff,
-                         ::testing::Values(ParameterCase{"no_parameter", kDebugKey, nullptr, true},
-                                           ParameterCase{"mistyped_key", "audio.latencymeas.debg", "1", true},
-                                           ParameterCase{"true_for_1", kDebugKey, "true", true},
-                                           ParameterCase{"on", kDebugKey, "1", false}),
-                         [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Parameters, MeasurementOff, ::testing::ValuesIn(MeasurementParameters()),
+                         [](const auto &row) { return MeasurementParameterName(row.param); });
 
 } // namespace
 } // namespace vemo_test
