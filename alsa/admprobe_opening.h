@@ -2,8 +2,8 @@
  * Opening a probe opens its slave, which may be another probe or lead back
  * to this one: without a record of the opens under way, a slave loop would
  * recurse until the stack runs out, and each probe of a long chain
- * multiplies the time alsa-lib takes to set the chain up (about 1.6 times
- * a probe: 16 probes in 40 ms, 26 in 4.5 s).
+ * multiplies the time alsa-lib takes to set the chain up, about 1.6 times
+ * (bench/alsa).
  *
  * Kept in POSIX thread-specific data, each record on the stack of the open
  * it belongs to: no lock, no allocation, nothing for a forked child to
