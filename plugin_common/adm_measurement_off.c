@@ -5,6 +5,7 @@
 
 const char *adm_measurement_off_text(char *text, size_t size)
 {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): read when a probe starts, as the property store reads it
     const char *file = getenv("ADM_PROPERTY_FILE");
     if (file != NULL && file[0] != '\0') {
         snprintf(text, size,
