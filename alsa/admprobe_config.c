@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <stdbool.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,15 +12,17 @@ static int read_integer(snd_config_t *node, long long *out)
     switch (snd_config_get_type(node)) {
     case SND_CONFIG_TYPE_INTEGER: {
         long value = 0;
-        snd_config_get_integer(node, &value);
+        const int err = snd_config_get_integer(node, &value);
         *out = value;
-        return 0;
+        return err;
     }
     case SND_CONFIG_TYPE_INTEGER64:
         return snd_config_get_integer64(node, out);
     case SND_CONFIG_TYPE_STRING: {
         const char *text = NULL;
-        snd_config_get_string(node, &text);
+        if (snd_config_get_string(node, &text) < 0 || text == NULL) {
+            return -EINVAL;
+        }
         char *end = NULL;
         errno = 0;
         *out = strtoll(text, &end, 10);
@@ -44,7 +47,7 @@ static int read_handle(const char *pcm_name, snd_config_t *node, int32_t *out)
 static int read_stage(const char *pcm_name, snd_config_t *node, const char **out)
 {
     const char *stage = NULL;
-    if (snd_config_get_string(node, &stage) < 0 || stage[0] == '\0') {
+    if (snd_config_get_string(node, &stage) < 0 || stage == NULL || stage[0] == '\0') {
         SNDERR("admprobe PCM %s: stage must be a non-empty string", pcm_name);
         return -EINVAL;
     }
@@ -99,4 +102,24 @@ int admprobe_config_read(const char *pcm_name, snd_config_t *conf, AdmProbeConfi
         }
     }
     return check_slave(pcm_name, out->slave);
+}
+
+void admprobe_config_slave_text(snd_config_t *slave, char *text, size_t size)
+{
+    const char *name = NULL;
+    if (snd_config_get_string(slave, &name) == 0) {
+        snprintf(text, size, "slave pcm_slave.%s", name);
+        return;
+    }
+    snd_config_t *pcm = NULL;
+    snd_config_t *type_node = NULL;
+    const char *type = NULL;
+    if (snd_config_search(slave, "pcm", &pcm) == 0 && snd_config_get_string(pcm, &name) == 0) {
+        snprintf(text, size, "slave.pcm \"%s\"", name);
+    } else if (pcm != NULL && snd_config_search(pcm, "type", &type_node) == 0 &&
+               snd_config_get_string(type_node, &type) == 0) {
+        snprintf(text, size, "slave.pcm { type %s }", type);
+    } else {
+        snprintf(text, size, "slave.pcm");
+    }
 }

@@ -19,4 +19,10 @@ typedef struct AdmProbeConfig {
  * integer or a key of its own it does not know. */
 int admprobe_config_read(const char *pcm_name, snd_config_t *conf, AdmProbeConfig *out);
 
+/* The slave as a message names it, written into `text` (cut to `size`):
+ * slave.pcm "NAME" for a PCM named there, slave.pcm { type TYPE } for one
+ * defined there, slave pcm_slave.NAME for a slave definition named by
+ * `slave`. `slave` is AdmProbeConfig's. */
+void admprobe_config_slave_text(snd_config_t *slave, char *text, size_t size);
+
 #endif

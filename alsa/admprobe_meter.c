@@ -1,10 +1,8 @@
 #include "admprobe_meter.h"
 
 #include <errno.h>
-#include <stdbool.h>
 #include <stdlib.h>
 
-#include "adm_chunks.h"
 #include "admprobe_format.h"
 
 /* What the audio thread writes is kept off other threads' cache lines. */
@@ -21,10 +19,17 @@ void admprobe_meter_release(AdmProbeMeter *meter)
     free(meter->scratch_areas);
     meter->scratch = NULL;
     meter->scratch_areas = NULL;
-    meter->chunk_frames = 0;
+    meter->scratch_frames = 0;
+    meter->measured = false;
 }
 
-int admprobe_meter_setup(AdmProbeMeter *meter, snd_pcm_format_t format, unsigned int channels, unsigned int rate_hz)
+static bool interleaved_access(snd_pcm_access_t access)
+{
+    return access == SND_PCM_ACCESS_RW_INTERLEAVED || access == SND_PCM_ACCESS_MMAP_INTERLEAVED;
+}
+
+int admprobe_meter_setup(AdmProbeMeter *meter, snd_pcm_format_t format, unsigned int channels, unsigned int rate_hz,
+                         snd_pcm_access_t access, snd_pcm_uframes_t buffer_frames)
 {
     admprobe_meter_release(meter);
     const int32_t code = admprobe_format_code(format);
@@ -35,22 +40,27 @@ int admprobe_meter_setup(AdmProbeMeter *meter, snd_pcm_format_t format, unsigned
     meter->format = format;
     meter->channels = channels;
     meter->frame_bytes = (size_t)ADMBytesPerSample(code) * channels;
-    const size_t chunk_bytes = adm_chunk_bytes(meter->frame_bytes);
-    if (chunk_bytes == 0) {
+    if (meter->frame_bytes > ADM_MAX_BUFFER_BYTES) {
         return 0;
     }
-    meter->scratch = cache_aligned_alloc(chunk_bytes);
-    meter->scratch_areas = calloc(channels, sizeof *meter->scratch_areas);
-    if (meter->scratch == NULL || meter->scratch_areas == NULL) {
-        admprobe_meter_release(meter);
-        return -ENOMEM;
+    if (!interleaved_access(access)) {
+        if (buffer_frames == 0 || buffer_frames > SIZE_MAX / meter->frame_bytes) {
+            return -ENOMEM;
+        }
+        meter->scratch = cache_aligned_alloc(buffer_frames * meter->frame_bytes);
+        meter->scratch_areas = calloc(channels, sizeof *meter->scratch_areas);
+        if (meter->scratch == NULL || meter->scratch_areas == NULL) {
+            admprobe_meter_release(meter);
+            return -ENOMEM;
+        }
+        const unsigned int sample_bits = ADMBytesPerSample(code) * 8;
+        for (unsigned int c = 0; c < channels; ++c) {
+            meter->scratch_areas[c] = (snd_pcm_channel_area_t){
+                .addr = meter->scratch, .first = c * sample_bits, .step = channels * sample_bits};
+        }
+        meter->scratch_frames = buffer_frames;
     }
-    const unsigned int sample_bits = ADMBytesPerSample(code) * 8;
-    for (unsigned int c = 0; c < channels; ++c) {
-        meter->scratch_areas[c] =
-            (snd_pcm_channel_area_t){.addr = meter->scratch, .first = c * sample_bits, .step = channels * sample_bits};
-    }
-    meter->chunk_frames = chunk_bytes / meter->frame_bytes;
+    meter->measured = true;
     return 0;
 }
 
@@ -71,26 +81,26 @@ static bool interleaved(const snd_pcm_channel_area_t *areas, unsigned int channe
     return true;
 }
 
-void admprobe_meter_measure(AdmProbeMeter *meter, int32_t io_handle, const char *stage,
+void admprobe_meter_measure(const AdmProbeMeter *meter, int32_t io_handle, const char *stage,
                             const snd_pcm_channel_area_t *areas, snd_pcm_uframes_t offset, snd_pcm_uframes_t frames)
 {
-    if (meter->chunk_frames == 0 || frames == 0) {
+    if (!meter->measured || frames == 0) {
         return;
-    }
-    if (frames > meter->chunk_frames && frames > meter->longest_long_transfer_frames) {
-        meter->longest_long_transfer_frames = frames;
     }
     if (interleaved(areas, meter->channels, meter->frame_bytes)) {
         const uint8_t *start = (const uint8_t *)areas[0].addr + areas[0].first / 8 + offset * meter->frame_bytes;
-        const size_t chunk_bytes = meter->chunk_frames * meter->frame_bytes;
-        adm_feed_chunks(io_handle, stage, &meter->config, start, frames * meter->frame_bytes, meter->frame_bytes,
-                        chunk_bytes);
+        ADMDetectAnyLength(io_handle, stage, &meter->config, start, frames * meter->frame_bytes);
         return;
     }
-    for (snd_pcm_uframes_t done = 0; done < frames;) {
-        const snd_pcm_uframes_t n = frames - done < meter->chunk_frames ? frames - done : meter->chunk_frames;
-        snd_pcm_areas_copy(meter->scratch_areas, 0, areas, offset + done, meter->channels, n, meter->format);
-        ADMDetect(io_handle, stage, &meter->config, meter->scratch, n * meter->frame_bytes);
+    /* alsa-lib hands a transfer of at most the buffer, so this is one pass;
+     * the scratch buffer is there only for an access that is not
+     * interleaved, whose areas are the only ones that are not. */
+    for (snd_pcm_uframes_t done = 0; done < frames && meter->scratch_frames > 0;) {
+        const snd_pcm_uframes_t n = frames - done < meter->scratch_frames ? frames - done : meter->scratch_frames;
+        if (snd_pcm_areas_copy(meter->scratch_areas, 0, areas, offset + done, meter->channels, n, meter->format) < 0) {
+            return;
+        }
+        ADMDetectAnyLength(io_handle, stage, &meter->config, meter->scratch, n * meter->frame_bytes);
         done += n;
     }
 }

@@ -9,19 +9,23 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "adm_live_handles.h"
+#include "adm_measurement_off.h"
 #include "admprobe_config.h"
 #include "admprobe_format.h"
 #include "admprobe_meter.h"
+#include "admprobe_opening.h"
+#include "admprobe_pairs.h"
 
 typedef struct AdmProbe {
-    /* The audio thread writes into the meter: the probe keeps a cache line
-     * of its own, apart from every other probe's. */
+    /* Read by the audio thread at every transfer: the probe keeps cache
+     * lines of its own, apart from what other probes' threads write. */
     alignas(64) snd_pcm_extplug_t ext;
     char *name; /* the PCM's, for messages */
     char *stage;
     int32_t io_handle;
-    bool warned; /* about dating: once per PCM */
+    bool held;     /* io_handle is held in the library from the first set-up to the close */
+    bool said_off; /* that measurement is off: once per PCM */
+    AdmProbePair pair; /* listed from the first set-up to the close */
     AdmProbeMeter meter;
 } AdmProbe;
 
@@ -29,6 +33,7 @@ static AdmProbe *probe_of(snd_pcm_extplug_t *ext) { return ext->private_data; }
 
 static void probe_free(AdmProbe *probe)
 {
+    admprobe_pairs_leave(&probe->pair);
     admprobe_meter_release(&probe->meter);
     free(probe->name);
     free(probe->stage);
@@ -40,7 +45,10 @@ static snd_pcm_sframes_t admprobe_transfer(snd_pcm_extplug_t *ext, const snd_pcm
                                            snd_pcm_uframes_t src_offset, snd_pcm_uframes_t size)
 {
     AdmProbe *probe = probe_of(ext);
-    snd_pcm_areas_copy(dst_areas, dst_offset, src_areas, src_offset, ext->channels, size, ext->format);
+    const int err = snd_pcm_areas_copy(dst_areas, dst_offset, src_areas, src_offset, ext->channels, size, ext->format);
+    if (err < 0) {
+        return err;
+    }
     /* The program's side: its own memory, where the slave's may be a
      * device's. */
     if (ext->stream == SND_PCM_STREAM_PLAYBACK) {
@@ -51,64 +59,61 @@ static snd_pcm_sframes_t admprobe_transfer(snd_pcm_extplug_t *ext, const snd_pcm
     return (snd_pcm_sframes_t)size;
 }
 
-/* A period longer than the library takes as one buffer is handed over in
- * chunks, all dated when the transfer is: a peak in a later chunk is dated
- * early by the chunks before it. The extplug SDK constrains only format and
- * channels, so the probe cannot keep the period short; it says so. */
-static void warn_of_long_period(AdmProbe *probe, snd_pcm_uframes_t period_frames)
+/* The library keeps which io handles the process's probes feed, for every
+ * host plugin loaded in it: a handle's detectors go with its last probe,
+ * whichever host that probe belongs to. */
+static void hold_handle(AdmProbe *probe)
 {
-    const AdmProbeMeter *meter = &probe->meter;
-    if (probe->warned || period_frames <= meter->chunk_frames) {
+    if (probe->held) {
         return;
     }
-    probe->warned = true;
-    SNDERR("admprobe PCM %s: warning: a period of %lu frames is longer than the %zu frames (%d bytes) the library "
-           "dates as one buffer; a peak past its first %zu frames is dated %.2f ms early for each %zu frames before "
-           "it. Ask for a period of at most %zu frames",
-           probe->name, (unsigned long)period_frames, meter->chunk_frames, ADM_MAX_BUFFER_BYTES, meter->chunk_frames,
-           (double)meter->chunk_frames * 1000.0 / (double)meter->config.sampleRate, meter->chunk_frames,
-           meter->chunk_frames);
-}
-
-/* Transfers can be long with a short period too, when the program writes
- * or reads more than a period at once. */
-static void warn_of_long_transfers(AdmProbe *probe)
-{
-    const AdmProbeMeter *meter = &probe->meter;
-    if (probe->warned || meter->longest_long_transfer_frames == 0) {
+    const int on = ADMHoldHandle(probe->io_handle);
+    if (on < 0) {
+        SNDERR("admprobe PCM %s: out of memory; the audio passes unmeasured", probe->name);
+        admprobe_meter_release(&probe->meter);
         return;
     }
-    probe->warned = true;
-    SNDERR("admprobe PCM %s: warning: transfers of up to %lu frames were longer than the %zu frames (%d bytes) the "
-           "library dates as one buffer; peaks after their first %zu frames were dated early",
-           probe->name, (unsigned long)meter->longest_long_transfer_frames, meter->chunk_frames,
-           ADM_MAX_BUFFER_BYTES, meter->chunk_frames);
+    probe->held = true;
+    if (admprobe_pairs_join(&probe->pair)) {
+        SNDERR("admprobe PCM %s: warning: another admprobe PCM of this process feeds handle %d, stage %s, too: the "
+               "two streams would be taken for one; give each probe a stage of its own (a probe defined inline "
+               "takes the stage admprobe unless given one)",
+               probe->name, probe->io_handle, probe->stage);
+    }
+    /* Otherwise a run with measurement off would end without a detection
+     * line and without a word why. */
+    if (on == 0 && !probe->said_off) {
+        probe->said_off = true;
+        char text[512];
+        SNDERR("admprobe PCM %s: %s", probe->name, adm_measurement_off_text(text, sizeof text));
+    }
 }
 
 static int admprobe_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params)
 {
     AdmProbe *probe = probe_of(ext);
     /* Measurement never stops the audio: what cannot be measured passes. */
-    const int err = admprobe_meter_setup(&probe->meter, ext->format, ext->channels, ext->rate);
+    snd_pcm_access_t access = SND_PCM_ACCESS_RW_INTERLEAVED;
+    snd_pcm_uframes_t buffer_frames = 0;
+    int err = snd_pcm_hw_params_get_access(params, &access);
+    if (err == 0) {
+        err = snd_pcm_hw_params_get_buffer_size(params, &buffer_frames);
+    }
+    if (err == 0) {
+        err = admprobe_meter_setup(&probe->meter, ext->format, ext->channels, ext->rate, access, buffer_frames);
+    }
     if (err < 0) {
         SNDERR("admprobe PCM %s: cannot measure %s: %s; the audio passes unmeasured", probe->name,
                snd_pcm_format_name(ext->format), snd_strerror(err));
         return 0;
     }
-    if (probe->meter.chunk_frames == 0) {
+    if (!probe->meter.measured) {
         SNDERR("admprobe PCM %s: warning: a frame of %u channels holds %zu bytes, more than the %d the library "
                "takes; the audio passes unmeasured",
                probe->name, ext->channels, probe->meter.frame_bytes, ADM_MAX_BUFFER_BYTES);
         return 0;
     }
-    snd_pcm_uframes_t period_frames = 0;
-    if (snd_pcm_hw_params_get_period_size(params, &period_frames, NULL) == 0) {
-        warn_of_long_period(probe, period_frames);
-    }
-    if (!adm_live_handles_join(probe, probe->io_handle)) {
-        SNDERR("admprobe PCM %s: out of memory; the audio passes unmeasured", probe->name);
-        admprobe_meter_release(&probe->meter);
-    }
+    hold_handle(probe);
     return 0;
 }
 
@@ -117,7 +122,6 @@ static int admprobe_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *param
 static int admprobe_hw_free(snd_pcm_extplug_t *ext)
 {
     AdmProbe *probe = probe_of(ext);
-    warn_of_long_transfers(probe);
     admprobe_meter_release(&probe->meter);
     return 0;
 }
@@ -125,7 +129,9 @@ static int admprobe_hw_free(snd_pcm_extplug_t *ext)
 static int admprobe_close(snd_pcm_extplug_t *ext)
 {
     AdmProbe *probe = probe_of(ext);
-    adm_live_handles_leave(probe);
+    if (probe->held) {
+        ADMReleaseHandle(probe->io_handle);
+    }
     probe_free(probe);
     return 0;
 }
@@ -147,6 +153,7 @@ static AdmProbe *probe_new(const char *name, const AdmProbeConfig *config)
     probe->name = strdup(name);
     probe->stage = strdup(config->stage);
     probe->io_handle = config->io_handle;
+    probe->pair = (AdmProbePair){.io_handle = config->io_handle, .stage = probe->stage};
     if (probe->name == NULL || probe->stage == NULL) {
         probe_free(probe);
         return NULL;
@@ -174,6 +181,23 @@ static int constrain(snd_pcm_extplug_t *ext)
     return err;
 }
 
+/* Names the slave and, unless the definition itself is at fault (a loop,
+ * or a key the slave's own message names), what to do: a slave that is not
+ * there, as "default" is not on a machine without a sound card or sound
+ * server, gives No such file or directory, Host is down and the like. */
+static void say_slave_not_opened(const char *pcm_name, snd_config_t *slave, int err)
+{
+    char slave_text[256];
+    admprobe_config_slave_text(slave, slave_text, sizeof slave_text);
+    if (err == -ELOOP || err == -EINVAL) {
+        SNDERR("admprobe PCM %s: cannot open its %s: %s", pcm_name, slave_text, snd_strerror(err));
+        return;
+    }
+    SNDERR("admprobe PCM %s: cannot open its %s: %s; name a PCM that opens here (aplay -L lists them; without a "
+           "sound card or sound server, \"default\" and the hw PCMs have nothing to open)",
+           pcm_name, slave_text, snd_strerror(err));
+}
+
 #pragma GCC visibility push(default)
 
 SND_PCM_PLUGIN_DEFINE_FUNC(admprobe)
@@ -190,9 +214,23 @@ SND_PCM_PLUGIN_DEFINE_FUNC(admprobe)
         SNDERR("admprobe PCM %s: out of memory", pcm_name);
         return -ENOMEM;
     }
-    err = snd_pcm_extplug_create(&probe->ext, name, root, config.slave, stream, mode);
+    AdmProbeOpening opening;
+    err = admprobe_opening_enter(&opening, name);
+    if (err == -ELOOP) {
+        SNDERR("admprobe PCM %s: its slave.pcm leads back to %s, a loop that cannot be opened", pcm_name, pcm_name);
+    } else if (err < 0) {
+        SNDERR("admprobe PCM %s: more than %d admprobe PCMs one behind another are refused: each one multiplies "
+               "the time alsa-lib takes to set the chain up (about 1.6 times)",
+               pcm_name, ADMPROBE_CHAIN_MAX_PROBES);
+    }
     if (err < 0) {
-        SNDERR("admprobe PCM %s: cannot open slave.pcm: %s", pcm_name, snd_strerror(err));
+        probe_free(probe);
+        return err;
+    }
+    err = snd_pcm_extplug_create(&probe->ext, name, root, config.slave, stream, mode);
+    admprobe_opening_leave(&opening);
+    if (err < 0) {
+        say_slave_not_opened(pcm_name, config.slave, err);
         probe_free(probe);
         return err;
     }

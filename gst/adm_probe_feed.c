@@ -1,8 +1,14 @@
 #include "adm_probe_feed.h"
 
-#include "adm_chunks.h"
 #include "adm_format.h"
 #include "adm_probe_debug.h"
+
+/* A GAP buffer stands for at most this much silence. The detector reports
+ * a burst once more than ADM_REPORT_DELAY_MS of audio has followed its peak
+ * and otherwise only counts silent frames, so any longer silence has the
+ * same effect; without the bound a GAP buffer claiming days would hold the
+ * streaming thread for seconds. */
+#define GAP_MAX_MS (2 * ADM_REPORT_DELAY_MS)
 
 gboolean adm_probe_feed_set_caps(AdmProbeFeed *feed, GstObject *owner, const GstCaps *caps)
 {
@@ -17,109 +23,89 @@ gboolean adm_probe_feed_set_caps(AdmProbeFeed *feed, GstObject *owner, const Gst
     feed->config.sampleRate = (guint64)layout.rate_hz;
     feed->config.format = layout.code;
     feed->frame_bytes = layout.frame_bytes;
-    feed->chunk_bytes = adm_chunk_bytes(feed->frame_bytes);
-    if (feed->chunk_bytes > 0) {
-        feed->scratch = g_malloc(feed->chunk_bytes);
-        feed->silence = g_malloc(feed->chunk_bytes);
-        gst_audio_format_info_fill_silence(layout.info, feed->silence, feed->chunk_bytes);
-        GST_DEBUG_OBJECT(owner, "%s, %d Hz, %d channels: library format %d, buffers over %" G_GSIZE_FORMAT
-                         " bytes go as chunks of at most %" G_GSIZE_FORMAT " frames",
-                         gst_audio_format_to_string(layout.format), layout.rate_hz, layout.channels,
-                         feed->config.format, feed->chunk_bytes, feed->chunk_bytes / feed->frame_bytes);
+    if (feed->frame_bytes > ADM_MAX_BUFFER_BYTES) {
+        return TRUE;
     }
+    feed->silence_bytes = ADM_MAX_BUFFER_BYTES / feed->frame_bytes * feed->frame_bytes;
+    feed->silence = g_malloc(feed->silence_bytes);
+    gst_audio_format_info_fill_silence(layout.info, feed->silence, feed->silence_bytes);
+    feed->gap_max_frames = gst_util_uint64_scale_int_ceil((guint64)layout.rate_hz, GAP_MAX_MS, 1000);
+    feed->gap_max_duration = gst_util_uint64_scale_int(feed->gap_max_frames, GST_SECOND, layout.rate_hz);
+    feed->measured = TRUE;
+    GST_DEBUG_OBJECT(owner, "%s, %d Hz, %d channels: library format %d, %" G_GSIZE_FORMAT " bytes a frame",
+                     gst_audio_format_to_string(layout.format), layout.rate_hz, layout.channels, feed->config.format,
+                     feed->frame_bytes);
     return TRUE;
 }
 
 void adm_probe_feed_clear(AdmProbeFeed *feed)
 {
-    g_clear_pointer(&feed->scratch, g_free);
     g_clear_pointer(&feed->silence, g_free);
-    feed->chunk_bytes = 0;
+    g_clear_pointer(&feed->scratch, g_free);
+    feed->silence_bytes = 0;
+    feed->scratch_bytes = 0;
     feed->frame_bytes = 0;
+    feed->measured = FALSE;
 }
 
 /* Frames of a GAP buffer: those of its memory, or else of its duration,
  * counted from its timestamps where it has them so that a run of GAP
- * buffers adds up without rounding drift. */
+ * buffers adds up without rounding drift; at most gap_max_frames. */
 static guint64 gap_frames(const AdmProbeFeed *feed, GstObject *owner, GstBuffer *buffer)
 {
     const gsize size = gst_buffer_get_size(buffer);
     if (size > 0) {
-        return size / feed->frame_bytes;
+        return MIN(size / feed->frame_bytes, feed->gap_max_frames);
     }
     const GstClockTime duration = GST_BUFFER_DURATION(buffer);
     if (!GST_CLOCK_TIME_IS_VALID(duration)) {
         GST_DEBUG_OBJECT(owner, "GAP buffer without memory or duration: nothing to hand over");
         return 0;
     }
+    if (duration >= feed->gap_max_duration) {
+        return feed->gap_max_frames;
+    }
     const guint64 rate_hz = feed->config.sampleRate;
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    if (!GST_CLOCK_TIME_IS_VALID(pts)) {
+    if (!GST_CLOCK_TIME_IS_VALID(pts) || pts > G_MAXUINT64 - duration) {
         return gst_util_uint64_scale_round(duration, rate_hz, GST_SECOND);
     }
     return gst_util_uint64_scale_round(pts + duration, rate_hz, GST_SECOND) -
            gst_util_uint64_scale_round(pts, rate_hz, GST_SECOND);
 }
 
+/* Silence carries no peak, so it may go in pieces: only its frames count. */
 static void feed_silence(const AdmProbeFeed *feed, gint32 io_handle, const gchar *stage, guint64 frames)
 {
     for (guint64 left = frames * feed->frame_bytes; left > 0;) {
-        const gsize chunk = (gsize)MIN(left, (guint64)feed->chunk_bytes);
-        ADMDetect(io_handle, stage, &feed->config, feed->silence, chunk);
-        left -= chunk;
+        const gsize piece = (gsize)MIN(left, (guint64)feed->silence_bytes);
+        ADMDetectAnyLength(io_handle, stage, &feed->config, feed->silence, piece);
+        left -= piece;
     }
 }
 
-/* The memory block being read, mapped once for all the chunks inside it. */
-typedef struct {
-    GstBuffer *buffer;
-    guint index;
-    gsize start; /* its first byte's offset in the buffer */
-    gsize size;
-    GstMapInfo map;
-    gboolean mapped;
-    gboolean unreadable;
-} Block;
-
-static void block_unmap(Block *block)
+/* Room for `bytes` in the scratch buffer; FALSE when it cannot be made. */
+static gboolean scratch_room(AdmProbeFeed *feed, GstObject *owner, gsize bytes)
 {
-    if (block->mapped) {
-        gst_memory_unmap(block->map.memory, &block->map);
-        block->mapped = FALSE;
+    if (bytes <= feed->scratch_bytes) {
+        return TRUE;
     }
+    guint8 *grown = g_try_realloc(feed->scratch, bytes);
+    if (grown == NULL) {
+        GST_WARNING_OBJECT(owner, "cannot set aside %" G_GSIZE_FORMAT " bytes to copy a buffer of several memory "
+                           "blocks into: it goes unmeasured", bytes);
+        return FALSE;
+    }
+    GST_DEBUG_OBJECT(owner, "%" G_GSIZE_FORMAT " bytes set aside for buffers of several memory blocks", bytes);
+    feed->scratch = grown;
+    feed->scratch_bytes = bytes;
+    return TRUE;
 }
 
-/* Moves on to the block that holds `offset`, which lies inside the buffer. */
-static void block_seek(Block *block, gsize offset)
-{
-    while (offset >= block->start + block->size) {
-        block_unmap(block);
-        block->unreadable = FALSE;
-        block->start += block->size;
-        ++block->index;
-        block->size = gst_buffer_peek_memory(block->buffer, block->index)->size;
-    }
-}
-
-static const guint8 *block_data(Block *block, GstObject *owner)
-{
-    if (!block->mapped && !block->unreadable) {
-        GstMemory *memory = gst_buffer_peek_memory(block->buffer, block->index);
-        block->mapped = gst_memory_map(memory, &block->map, GST_MAP_READ);
-        block->unreadable = !block->mapped;
-        if (block->unreadable) {
-            GST_WARNING_OBJECT(owner, "cannot map memory block %u (%" G_GSIZE_FORMAT " bytes at offset %" G_GSIZE_FORMAT
-                               ") of %" GST_PTR_FORMAT ": its frames go unmeasured",
-                               block->index, block->size, block->start, (gpointer)block->buffer);
-        }
-    }
-    return block->mapped ? block->map.data : NULL;
-}
-
-void adm_probe_feed_buffer(const AdmProbeFeed *feed, GstObject *owner, gint32 io_handle, const gchar *stage,
+void adm_probe_feed_buffer(AdmProbeFeed *feed, GstObject *owner, gint32 io_handle, const gchar *stage,
                            GstBuffer *buffer)
 {
-    if (feed->chunk_bytes == 0) {
+    if (!feed->measured) {
         return;
     }
     if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_GAP)) {
@@ -128,30 +114,27 @@ void adm_probe_feed_buffer(const AdmProbeFeed *feed, GstObject *owner, gint32 io
     }
     const gsize size = gst_buffer_get_size(buffer);
     const gsize whole = size - size % feed->frame_bytes;
-    if (whole > feed->chunk_bytes) {
-        GST_LOG_OBJECT(owner, "%" G_GSIZE_FORMAT " bytes go as %" G_GSIZE_FORMAT " chunks", whole,
-                       (whole + feed->chunk_bytes - 1) / feed->chunk_bytes);
-    }
     if (whole == 0) {
         return;
     }
-    Block block = {.buffer = buffer, .size = gst_buffer_peek_memory(buffer, 0)->size};
-    for (gsize offset = 0; offset < whole;) {
-        const gsize chunk = MIN(feed->chunk_bytes, whole - offset);
-        block_seek(&block, offset);
-        if (offset + chunk <= block.start + block.size) {
-            const guint8 *data = block_data(&block, owner);
-            if (data != NULL) {
-                ADMDetect(io_handle, stage, &feed->config, data + (offset - block.start), chunk);
-            }
-        } else if (gst_buffer_extract(buffer, offset, feed->scratch, chunk) == chunk) {
-            ADMDetect(io_handle, stage, &feed->config, feed->scratch, chunk);
-        } else {
-            GST_WARNING_OBJECT(owner, "cannot read bytes %" G_GSIZE_FORMAT " to %" G_GSIZE_FORMAT " of %" GST_PTR_FORMAT
-                               ": they go unmeasured",
-                               offset, offset + chunk, (gpointer)buffer);
+    /* Mapping a buffer of several blocks as one would merge them into new
+     * memory, and replace them with it in a writable buffer. */
+    if (gst_buffer_n_memory(buffer) == 1) {
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            GST_WARNING_OBJECT(owner, "cannot map %" GST_PTR_FORMAT " to read: it goes unmeasured", (gpointer)buffer);
+            return;
         }
-        offset += chunk;
+        ADMDetectAnyLength(io_handle, stage, &feed->config, map.data, whole);
+        gst_buffer_unmap(buffer, &map);
+        return;
     }
-    block_unmap(&block);
+    if (!scratch_room(feed, owner, whole)) {
+        return;
+    }
+    if (gst_buffer_extract(buffer, 0, feed->scratch, whole) != whole) {
+        GST_WARNING_OBJECT(owner, "cannot read %" GST_PTR_FORMAT ": it goes unmeasured", (gpointer)buffer);
+        return;
+    }
+    ADMDetectAnyLength(io_handle, stage, &feed->config, feed->scratch, whole);
 }

@@ -1,10 +1,12 @@
 #include "adm_signal_bridge.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <optional>
 #include <vector>
 
+#include "burst_shape.h"
 #include "sample_format.h"
 #include "signal_stream.h"
 
@@ -110,4 +112,31 @@ extern "C" size_t adm_signal_render(AdmSignal *signal, uint8_t *out, size_t fram
     const size_t rendered = signal->stream->Render(signal->mono.data(), std::min(frames, signal->mono.size()));
     vemo_signal::EncodeOnEveryChannel(*signal->format, signal->mono.data(), rendered, signal->channels, out);
     return rendered;
+}
+
+extern "C" double adm_signal_burst_peak_at_full_level(const AdmSignalOptions *options, uint32_t rate_hz)
+{
+    vemo_signal::ShapeOptions shape;
+    shape.shape = ShapeOf(options->shape);
+    shape.level_dbfs = 0.0;
+    double peak = 0.0;
+    const int64_t frames = vemo_signal::BurstFrames(shape, rate_hz);
+    for (int64_t n = 0; n < frames; ++n) {
+        const double value = vemo_signal::BurstValue(shape, static_cast<double>(n) / rate_hz);
+        if (std::fabs(value) > std::fabs(peak)) {
+            peak = value;
+        }
+    }
+    return peak;
+}
+
+extern "C" int adm_signal_library_s16(double value, int32_t format_code)
+{
+    const vemo_signal::SampleFormat *format = vemo_signal::FindSampleFormat(format_code);
+    if (format == nullptr) {
+        return 0;
+    }
+    uint8_t bytes[8] = {};
+    format->encode(value, bytes);
+    return format->to_s16(bytes);
 }

@@ -49,6 +49,15 @@ void adm_signal_free(AdmSignal *signal);
 bool adm_signal_set_output(AdmSignal *signal, uint32_t rate_hz, uint32_t channels, int32_t format_code,
                            size_t max_frames);
 
+/* The sample of one burst farthest from zero at `rate_hz`, full scale 1,
+ * for the options' shape at 0 dBFS: a burst scales with its level. */
+double adm_signal_burst_peak_at_full_level(const AdmSignalOptions *options, uint32_t rate_hz);
+
+/* The 16-bit sample the library's conversion makes of `value` (full scale
+ * 1) written in the library format `format_code`; 0 for a code without an
+ * encoder. */
+int adm_signal_library_s16(double value, int32_t format_code);
+
 /* Renders the next frames, at most `frames` and max_frames, into `out`;
  * returns how many, 0 once the stream has ended. Allocates nothing. */
 size_t adm_signal_render(AdmSignal *signal, uint8_t *out, size_t frames);

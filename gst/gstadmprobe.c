@@ -1,7 +1,7 @@
 #include "gstadmprobe.h"
 
 #include "adm_format.h"
-#include "adm_live_handles.h"
+#include "adm_measurement_off.h"
 #include "adm_probe_debug.h"
 #include "adm_probe_feed.h"
 #include "vemoadm/vemo_adm.h"
@@ -24,7 +24,9 @@ struct _GstAdmProbe {
     gchar *active_stage;
     gint32 active_handle;
     gboolean active_enabled;
-    gboolean joined; /* active_handle is noted among the streams */
+    gboolean held; /* held_handle is held in the library while the element runs */
+    gint32 held_handle;
+    gboolean said_off; /* that measurement is off, since the element started */
     AdmProbeFeed feed;
 };
 
@@ -49,6 +51,49 @@ static void publish_stage(GstAdmProbe *self, gchar *stage)
     g_atomic_int_set(&self->settings_changed, TRUE);
 }
 
+/* Otherwise a run with measurement off would end without a detection line
+ * and without a word why. Once a start. */
+static void say_measurement_off(GstAdmProbe *self)
+{
+    if (self->said_off) {
+        return;
+    }
+    self->said_off = TRUE;
+    gchar text[512];
+    GST_ELEMENT_WARNING(self, LIBRARY, SETTINGS, ("Measurement is off: audio.latencymeas.debug is not 1"), ("%s",
+                        adm_measurement_off_text(text, sizeof text)));
+}
+
+/* The library keeps which io handles the process's probes feed, for every
+ * host plugin loaded in it: a handle's detectors go with its last probe,
+ * whichever host that probe belongs to. The new handle is held before the
+ * old one is released, so that measurement never goes off between them. */
+static void hold_handle(GstAdmProbe *self, gint32 handle)
+{
+    const int on = ADMHoldHandle(handle);
+    if (on < 0) {
+        GST_WARNING_OBJECT(self, "cannot hold io handle %d in the library (out of memory, or the library is being "
+                           "unloaded); tried again at the next change of a property", handle);
+        return;
+    }
+    if (self->held) {
+        ADMReleaseHandle(self->held_handle);
+    }
+    self->held = TRUE;
+    self->held_handle = handle;
+    if (on == 0) {
+        say_measurement_off(self);
+    }
+}
+
+static void release_handle(GstAdmProbe *self)
+{
+    if (self->held) {
+        ADMReleaseHandle(self->held_handle);
+        self->held = FALSE;
+    }
+}
+
 /* Streaming side: what the properties say from now on. */
 static void take_settings(GstAdmProbe *self)
 {
@@ -58,14 +103,10 @@ static void take_settings(GstAdmProbe *self)
         g_free(self->active_stage);
         self->active_stage = stage;
     }
-    const gint32 handle = g_atomic_int_get(&self->io_handle);
-    if (handle != self->active_handle) {
-        self->active_handle = handle;
-        self->joined = FALSE;
-    }
+    self->active_handle = g_atomic_int_get(&self->io_handle);
     self->active_enabled = g_atomic_int_get(&self->enabled);
-    if (self->active_enabled && !self->joined) {
-        self->joined = adm_live_handles_join(self, handle);
+    if (self->active_enabled && (!self->held || self->held_handle != self->active_handle)) {
+        hold_handle(self, self->active_handle);
     }
 }
 
@@ -124,8 +165,7 @@ static gboolean gst_adm_probe_start(GstBaseTransform *trans)
     gchar *stage = effective_stage_locked(self);
     GST_OBJECT_UNLOCK(self);
     publish_stage(self, stage);
-    self->active_handle = g_atomic_int_get(&self->io_handle);
-    self->joined = FALSE;
+    self->said_off = FALSE;
     take_settings(self);
     return TRUE;
 }
@@ -133,8 +173,7 @@ static gboolean gst_adm_probe_start(GstBaseTransform *trans)
 static gboolean gst_adm_probe_stop(GstBaseTransform *trans)
 {
     GstAdmProbe *self = GST_ADM_PROBE(trans);
-    adm_live_handles_leave(self);
-    self->joined = FALSE;
+    release_handle(self);
     adm_probe_feed_clear(&self->feed);
     g_clear_pointer(&self->active_stage, g_free);
     return TRUE;
@@ -160,7 +199,7 @@ static gboolean gst_adm_probe_set_caps(GstBaseTransform *trans, GstCaps *incaps,
     if (!adm_probe_feed_set_caps(&self->feed, GST_OBJECT(self), incaps)) {
         return FALSE;
     }
-    if (self->feed.chunk_bytes == 0) {
+    if (!self->feed.measured) {
         GST_ELEMENT_WARNING(self, STREAM, FORMAT, ("frames too large to measure"),
                             ("one frame holds %" G_GSIZE_FORMAT " bytes, more than the %d the library takes; "
                              "buffers pass unmeasured",
@@ -208,8 +247,8 @@ static void gst_adm_probe_class_init(GstAdmProbeClass *klass)
         object_class, PROP_IO_HANDLE,
         g_param_spec_int("io-handle", "IO handle",
                          "Stream the buffers belong to; probes of one stream share it. A change while playing "
-                         "applies from the next buffer, and the old handle's detectors stay until the element "
-                         "stops",
+                         "applies from the next buffer, and the old handle's detectors go then, unless another "
+                         "running probe feeds it",
                          G_MININT32, G_MAXINT32, 0, flags));
     g_object_class_install_property(
         object_class, PROP_STAGE,
@@ -230,7 +269,10 @@ static void gst_adm_probe_class_init(GstAdmProbeClass *klass)
     gst_element_class_set_static_metadata(
         element_class, "Audio delay measurement probe", "Filter/Analyzer/Audio",
         "Hands every buffer, unchanged, to libVemoADM as an audio host does; the library logs the time of "
-        "day of each test burst's peak at this stage, and two stages' lines give the delay between them",
+        "day of each test burst's peak at this stage, and two stages' lines give the delay between them. "
+        "Measurement is on while the system parameter audio.latencymeas.debug is 1 when the element starts: on a "
+        "development host, the line audio.latencymeas.debug=1 in a file named by the environment variable "
+        "ADM_PROPERTY_FILE; the lines go to stderr, or to the file ADM_LOG_FILE names",
         "VemoADM developers");
 
     trans_class->passthrough_on_same_caps = TRUE;

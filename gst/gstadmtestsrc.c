@@ -1,6 +1,8 @@
 #include "gstadmtestsrc.h"
 
 #include <gst/audio/audio.h>
+#include <math.h>
+#include <stdlib.h>
 
 #include "adm_format.h"
 #include "adm_signal_bridge.h"
@@ -12,6 +14,9 @@ GST_DEBUG_CATEGORY_STATIC(adm_test_src_debug);
 #define MAX_FRAMES_PER_BUFFER (1 << 20)
 #define DEFAULT_RATE_HZ 48000
 #define DEFAULT_CHANNELS 2
+/* The library's zero threshold while audio.latencymeas.zerothreshold is
+ * unset: a 16-bit sample this far from zero, or nearer, is silence. */
+#define LIBRARY_DEFAULT_ZERO_THRESHOLD 1
 
 struct _GstAdmTestSrc {
     GstBaseSrc parent;
@@ -22,6 +27,7 @@ struct _GstAdmTestSrc {
 
     /* The streaming side, from start() to stop(). */
     AdmSignal *signal;
+    AdmSignalOptions stream_options;
     gint stream_frames_per_buffer;
     gint rate_hz; /* 0: not negotiated yet */
     gsize frame_bytes;
@@ -163,6 +169,7 @@ static gboolean gst_adm_test_src_start(GstBaseSrc *src)
                            adm_signal_shortest_allowed_interval_ms()));
         return FALSE;
     }
+    self->stream_options = options;
     self->signal = adm_signal_new(&options);
     if (self->signal == NULL) {
         GST_ELEMENT_ERROR(self, RESOURCE, FAILED, (NULL), ("out of memory"));
@@ -207,6 +214,33 @@ static GstClockTime stream_ns(const GstAdmTestSrc *self, guint64 frames)
     return self->rate_start_ns + gst_util_uint64_scale_int_round(frames, GST_SECOND, self->rate_hz);
 }
 
+static int library_peak_s16(double peak, double level_dbfs, gint32 code)
+{
+    return abs(adm_signal_library_s16(peak * pow(10.0, level_dbfs / 20.0), code));
+}
+
+/* Too quiet a burst plays on, since a zero threshold of 0 would find it,
+ * but otherwise a run would end with no detection line and no word why. */
+static void warn_if_too_quiet(GstAdmTestSrc *self, const AdmRawLayout *layout)
+{
+    const double level_dbfs = self->stream_options.level_dbfs;
+    const double peak = adm_signal_burst_peak_at_full_level(&self->stream_options, (guint32)layout->rate_hz);
+    const int peak_s16 = library_peak_s16(peak, level_dbfs, layout->code);
+    if (peak_s16 > LIBRARY_DEFAULT_ZERO_THRESHOLD) {
+        return;
+    }
+    double quietest_dbfs = level_dbfs;
+    while (quietest_dbfs < 0.0 && library_peak_s16(peak, quietest_dbfs, layout->code) <= LIBRARY_DEFAULT_ZERO_THRESHOLD) {
+        quietest_dbfs = MIN(0.0, quietest_dbfs + 0.1);
+    }
+    GST_ELEMENT_WARNING(self, RESOURCE, SETTINGS, ("bursts too quiet to detect"),
+                        ("at %g dBFS in %s a burst's highest sample is %d in the 16 bits the library analyses, which "
+                         "its default zero threshold (audio.latencymeas.zerothreshold unset, %d) counts as silence: "
+                         "no burst will be found; %.1f dBFS is the quietest level found in this format",
+                         level_dbfs, gst_audio_format_to_string(layout->format), peak_s16,
+                         LIBRARY_DEFAULT_ZERO_THRESHOLD, quietest_dbfs));
+}
+
 static gboolean gst_adm_test_src_set_caps(GstBaseSrc *src, GstCaps *caps)
 {
     GstAdmTestSrc *self = GST_ADM_TEST_SRC(src);
@@ -237,6 +271,7 @@ static gboolean gst_adm_test_src_set_caps(GstBaseSrc *src, GstCaps *caps)
     }
     self->rate_hz = rate_hz;
     self->frame_bytes = frame_bytes;
+    warn_if_too_quiet(self, &layout);
     gst_base_src_set_blocksize(src, (guint)(frame_bytes * frames_per_buffer));
     const GstClockTime latency_ns = gst_util_uint64_scale_int_round(frames_per_buffer, GST_SECOND, rate_hz);
     GST_OBJECT_LOCK(self);

@@ -79,10 +79,11 @@ for preset in release release-o2 clang asan-ubsan tsan aarch64; do
   # skip (none in a cross build).
   plugins=ON
   [ "$preset" = aarch64 ] && plugins=OFF
-  # The ALSA plugin's real-time runs through sound servers, about a minute
-  # of audio: all of them in release, under AddressSanitizer the two whose
-  # transfers reach the plugin by other ways than its unit tests'. The
-  # PipeWire tap's, about 15 s, run in both.
+  # The host plugins' real-time runs (ALSA through sound servers, GStreamer
+  # through gst-launch-1.0), about a minute and a half of audio: all of them
+  # in release; under AddressSanitizer the GStreamer one and the two ALSA
+  # ones whose transfers reach the plugin by other ways than its unit tests'.
+  # The PipeWire tap's and the chain plugins', under a minute, run in both.
   realtime=OFF
   case "$preset" in release | asan-ubsan) realtime=ON ;; esac
   cmake --preset "$preset" -DVEMO_ADM_BUILD_GST=$plugins -DVEMO_ADM_BUILD_ALSA=$plugins -DVEMO_ADM_BUILD_PIPEWIRE=$plugins \

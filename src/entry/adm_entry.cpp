@@ -58,6 +58,21 @@ bool DebugParameterIsOn()
     return value[0] == '1' && value[1] == '\0';
 }
 
+// Switched on under the writers' exclusion, where a removal that finds no
+// hold switches measurement off: a hold counted before this store is then
+// either seen by that removal or followed by this store, never undone by
+// a removal that looked before the hold and stored after it.
+void SwitchOn()
+{
+    const PoolControlCall pool;
+    if (!pool) {
+        admEnabled.store(true, std::memory_order_relaxed);
+        return;
+    }
+    const ExclusiveHold<PoolMutex> turn(pool->Writers());
+    admEnabled.store(true, std::memory_order_relaxed);
+}
+
 void Enable()
 {
     // Nothing to measure with, and the parameter store may be gone too.
@@ -67,7 +82,7 @@ void Enable()
     // Any other text leaves the switch as it is: clearing the parameter
     // does not stop a running measurement.
     if (DebugParameterIsOn()) {
-        admEnabled.store(true, std::memory_order_relaxed);
+        SwitchOn();
         AdmLog(AdmMessage::Enable);
     }
 }

@@ -1,9 +1,10 @@
-// Switching measurement on and off as a host does: EnableADM when a probe's
-// stream is set up, DisableADMByHandle when the process's last probe of an
-// io handle closes.
+// Switching measurement on and off as a host does: a probe holds its io
+// handle from its stream's set-up, and the process's last probe of a handle
+// to close removes its detectors.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "probe_pcm.h"
@@ -11,7 +12,6 @@
 namespace vemo_test {
 namespace {
 
-const char kEnabled[] = "enable AudioDelayMeasurement";
 const char kDisabled[] = "disable AudioDelayMeasurement";
 
 // Two probes of handle 5 in a row in one PCM (a plug between them, as
@@ -47,10 +47,9 @@ TEST_F(Lifecycle, SetUpSwitchesOnAndTheLastCloseOfAHandleEndsIt)
     Play(other.Get());
     log_.Clear();
     // Both stages of handle 5 close together; handle 6 still runs, so
-    // measurement is switched on again for it.
+    // measurement stays on for it.
     ASSERT_EQ(chain.Close(), 0);
-    EXPECT_EQ(log_.Messages(),
-              (std::vector<std::string>{"disable AudioDelayMeasurement in io_handle=5;count=2", kEnabled}));
+    EXPECT_EQ(log_.Messages(), std::vector<std::string>{"disable AudioDelayMeasurement in io_handle=5;count=2"});
     log_.Clear();
     ASSERT_EQ(other.Close(), 0);
     EXPECT_EQ(log_.Messages(), std::vector<std::string>{kDisabled});
@@ -81,6 +80,44 @@ TEST_F(Lifecycle, AProbeNeverSetUpEndsNothing)
     ASSERT_EQ(idle.Open(kConfig, "other"), 0);
     ASSERT_EQ(idle.Close(), 0);
     EXPECT_EQ(log_.Messages(), std::vector<std::string>{});
+}
+
+// Streams of other handles start while one ends: a probe set up but not yet
+// fed when another's last detector goes keeps its measurement, so no burst
+// is lost however the opens and closes of the threads fall.
+TEST_F(Lifecycle, ProbesOpeningWhileOthersCloseLoseNoBurst)
+{
+    constexpr int kThreads = 16;
+    constexpr int kOpens = 10;
+    std::string config = "pcm.sink { type null }\n";
+    for (int t = 1; t <= kThreads; ++t) {
+        config += "pcm.p" + std::to_string(t) + " { type admprobe slave.pcm \"sink\" handle " + std::to_string(t) + " }\n";
+    }
+    config = ProbeConfig(config);
+    std::vector<std::thread> threads;
+    for (int t = 1; t <= kThreads; ++t) {
+        threads.emplace_back([&config, t] {
+            const StreamParams params;
+            for (int open = 0; open < kOpens; ++open) {
+                Pcm pcm;
+                ASSERT_EQ(pcm.Open(config, "p" + std::to_string(t)), 0);
+                ASSERT_EQ(SetParams(pcm.Get(), params), 0);
+                // The click in the stream's first transfer after the one that opens its detector.
+                for (int64_t first = 0; first < 14 * 480; first += 480) {
+                    ASSERT_EQ(WriteFrames(pcm.Get(), params, ClickFrames(1, 2, first, 480, {600})), 480);
+                }
+                ASSERT_EQ(pcm.Close(), 0);
+            }
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    const auto messages = log_.Messages();
+    for (int t = 1; t <= kThreads; ++t) {
+        const std::string tag = "handle=" + std::to_string(t) + ":p" + std::to_string(t);
+        EXPECT_EQ(DetectionTimesMs(messages, tag).size(), static_cast<size_t>(kOpens)) << tag;
+    }
 }
 
 } // namespace

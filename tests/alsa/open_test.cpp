@@ -35,8 +35,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"no_slave", "{ type admprobe stage \"app\" }", -EINVAL, {"admprobe PCM probe", "slave.pcm"}},
         RefusalCase{"slave_without_pcm", "{ type admprobe slave { } }", -EINVAL, {"admprobe PCM probe", "slave.pcm"}},
+        // The slave named, and what to do about a PCM that is not there.
         RefusalCase{"unknown_slave", "{ type admprobe slave.pcm \"nowhere\" }", -ENOENT,
-                    {"admprobe PCM probe", "cannot open slave.pcm"}},
+                    {"admprobe PCM probe", "cannot open its slave.pcm \"nowhere\": No such file or directory",
+                     "aplay -L"}},
+        RefusalCase{"inline_slave_of_unknown_type", "{ type admprobe slave.pcm { type nosuchtype } }", -ENXIO,
+                    {"admprobe PCM probe", "cannot open its slave.pcm { type nosuchtype }"}},
+        RefusalCase{"slave_definition", "{ type admprobe slave \"missing\" }", -EINVAL,
+                    {"admprobe PCM probe", "cannot open its slave pcm_slave.missing"}},
         RefusalCase{"handle_text", "{ type admprobe slave.pcm \"sink\" handle \"one\" }", -EINVAL,
                     {"admprobe PCM probe", "handle"}},
         RefusalCase{"handle_real", "{ type admprobe slave.pcm \"sink\" handle 1.5 }", -EINVAL,
@@ -52,8 +58,47 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"stage_not_text", "{ type admprobe slave.pcm \"sink\" stage 3 }", -EINVAL,
                     {"admprobe PCM probe", "stage"}},
         RefusalCase{"unknown_key", "{ type admprobe slave.pcm \"sink\" io_handle 3 }", -EINVAL,
-                    {"admprobe PCM probe", "unknown field io_handle"}}),
+                    {"admprobe PCM probe", "unknown field io_handle"}},
+        // A slave that leads back to the probe: refused, as plug refuses
+        // itself as its slave, instead of opening for ever.
+        RefusalCase{"slave_is_itself", "{ type admprobe slave.pcm \"probe\" }", -ELOOP,
+                    {"admprobe PCM probe", "its slave.pcm leads back to probe"}},
+        RefusalCase{"loop_through_a_plug",
+                    "{ type admprobe slave.pcm \"back\" }\npcm.back { type plug slave.pcm \"probe\" }", -ELOOP,
+                    {"admprobe PCM probe", "its slave.pcm leads back to probe"}},
+        RefusalCase{"loop_through_another_probe",
+                    "{ type admprobe slave.pcm \"other\" }\npcm.other { type admprobe slave.pcm \"probe\" }", -ELOOP,
+                    {"admprobe PCM probe", "its slave.pcm leads back to probe"}}),
     [](const auto &row) { return std::string(row.param.name); });
+
+// Each probe a chain holds multiplies the time alsa-lib takes to set the
+// chain up; past the limit the open is refused, naming the PCM and the limit.
+struct ChainCase {
+    const char *name;
+    int probes;
+    int error;
+};
+
+class ProbeChain : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(ProbeChain, OpensUpToTheLimit)
+{
+    const ChainCase &c = GetParam();
+    std::string config = kSink;
+    for (int i = 1; i <= c.probes; ++i) {
+        const std::string slave = i == c.probes ? "sink" : "c" + std::to_string(i + 1);
+        config += "pcm.c" + std::to_string(i) + " { type admprobe slave.pcm \"" + slave + "\" }\n";
+    }
+    AlsaMessages messages;
+    Pcm pcm;
+    EXPECT_EQ(pcm.Open(ProbeConfig(config), "c1"), c.error);
+    const size_t refusals = messages.CountContaining({"more than 16 admprobe PCMs one behind another are refused"});
+    EXPECT_EQ(refusals, c.error == 0 ? 0u : 1u) << testing::PrintToString(messages.Take());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ProbeChain,
+                         ::testing::Values(ChainCase{"at_the_limit", 16, 0}, ChainCase{"past_it", 17, -EINVAL}),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 struct AcceptedCase {
     const char *name;

@@ -1,5 +1,5 @@
 // What a probe does to the audio (nothing) and what it hands the library:
-// every transfer, in the formats it takes, dated by the transfer's start.
+// every transfer whole, in the formats it takes, dated by the transfer's start.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -149,24 +149,24 @@ TEST_F(PlugInFront, ConvertsARefusedFormat)
 
 struct DatingCase {
     const char *name;
+    snd_pcm_access_t access;
     snd_pcm_uframes_t periodFrames;
     snd_pcm_uframes_t clickInPeriod;
-    double printedOffsetMs;  // from the start of the period's transfer
-    size_t periodWarnings;
 };
 
 class LongPeriod : public ProbeTest, public ::testing::WithParamInterface<DatingCase> {};
 
-// Stereo 16-bit: the library takes 3840 frames at a time. A longer period is
-// handed over in chunks cut from its start, each dated when the transfer is,
-// so a click in a later chunk is dated early by the chunks before it; the
-// probe warns once, naming the period and the limit.
-TEST_P(LongPeriod, IsDatedChunkByChunkWithOneWarning)
+// Stereo 16-bit: ADMDetect takes 3840 frames at a time. Each transfer goes
+// to the library whole, so a click anywhere in a period is dated by the
+// transfer's start and its place in the whole transfer, interleaved or not,
+// with no warning.
+TEST_P(LongPeriod, IsDatedFromTheTransfersStartWithoutWarning)
 {
     const DatingCase &c = GetParam();
     Pcm pcm;
     ASSERT_EQ(pcm.Open(kProbeOnNull, "probe"), 0);
     StreamParams params;
+    params.access = c.access;
     params.periodFrames = c.periodFrames;
     params.bufferFrames = 4 * c.periodFrames;
     // Set twice, as programs that try several configurations do.
@@ -184,21 +184,28 @@ TEST_P(LongPeriod, IsDatedChunkByChunkWithOneWarning)
 
     const auto times = DetectionTimesMs(log_.Messages(), "handle=0:probe");
     ASSERT_EQ(times.size(), 1u);
-    EXPECT_NEAR(times[0], PrintedMsOfDay(2 * static_cast<int64_t>(c.periodFrames), params.rateHz) + c.printedOffsetMs,
+    EXPECT_NEAR(times[0],
+                PrintedMsOfDay(2 * static_cast<int64_t>(c.periodFrames), params.rateHz) +
+                    static_cast<double>(c.clickInPeriod) / 48.0,
                 0.006);
-    EXPECT_EQ(alsa_.CountContaining({"admprobe PCM probe", "warning", std::to_string(c.periodFrames) + " frames",
-                                     "3840 frames (15360 bytes)"}),
-              c.periodWarnings)
-        << testing::PrintToString(alsa_.Take());
+    EXPECT_EQ(alsa_.Take(), std::vector<std::string>{});
     EXPECT_EQ(LibraryErrors(log_), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Periods, LongPeriod,
-                         ::testing::Values(DatingCase{"short", 480, 400, 400 / 48.0, 0},
-                                           DatingCase{"at_the_limit", 3840, 3800, 3800 / 48.0, 0},
-                                           DatingCase{"long_first_chunk", 6000, 1000, 1000 / 48.0, 1},
-                                           DatingCase{"long_second_chunk", 6000, 5000, (5000 - 3840) / 48.0, 1}),
-                         [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Periods, LongPeriod,
+    ::testing::Values(DatingCase{"short", SND_PCM_ACCESS_RW_INTERLEAVED, 480, 400},
+                      DatingCase{"at_the_limit", SND_PCM_ACCESS_RW_INTERLEAVED, 3840, 3800},
+                      DatingCase{"long_first_step", SND_PCM_ACCESS_RW_INTERLEAVED, 6000, 1000},
+                      DatingCase{"long_second_step", SND_PCM_ACCESS_RW_INTERLEAVED, 6000, 5000},
+                      DatingCase{"long_third_step", SND_PCM_ACCESS_RW_INTERLEAVED, 8192, 8000},
+                      DatingCase{"mmap_long_second_step", SND_PCM_ACCESS_MMAP_INTERLEAVED, 6000, 5000},
+                      // Copied into the scratch buffer, whole.
+                      DatingCase{"noninterleaved_long_second_step", SND_PCM_ACCESS_RW_NONINTERLEAVED, 6000, 5000},
+                      DatingCase{"noninterleaved_long_third_step", SND_PCM_ACCESS_RW_NONINTERLEAVED, 8192, 8000},
+                      DatingCase{"noninterleaved_mmap_long_second_step", SND_PCM_ACCESS_MMAP_NONINTERLEAVED, 6000,
+                                 5000}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 enum class StreamEnd { kClose, kSetUpAgain };
 
@@ -209,32 +216,29 @@ struct LongTransferCase {
 
 class LongTransfer : public ProbeTest, public ::testing::WithParamInterface<LongTransferCase> {};
 
-// A short period, but a program that writes several at once: the probe
-// cannot know before, so it says so, once, when the stream ends: closed, or
-// set up again for a new one.
-TEST_P(LongTransfer, IsNamedOnceWhenTheStreamEnds)
+// A short period, but a program that writes several at once: each transfer
+// is dated from its own start, and nothing is said when the stream ends,
+// closed or set up again for a new one.
+TEST_P(LongTransfer, IsDatedWholeAndEndsWithoutWarning)
 {
     Pcm pcm;
     ASSERT_EQ(pcm.Open(kProbeOnNull, "probe"), 0);
     StreamParams params;
     params.bufferFrames = 24000;
     ASSERT_EQ(SetParams(pcm.Get(), params), 0);
-    for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(WriteFrames(pcm.Get(), params, ClickFrames(1, 2, 0, 6000, {})), 6000);
+    constexpr int64_t kClick = 6000 + 5500;
+    for (int64_t first = 0; first < 4 * 6000; first += 6000) {
+        SetStreamTime(clock_, first, params.rateHz);
+        ASSERT_EQ(WriteFrames(pcm.Get(), params, ClickFrames(1, 2, first, 6000, {kClick})), 6000);
     }
-    EXPECT_EQ(alsa_.CountContaining({"warning"}), 0u);
     if (GetParam().end == StreamEnd::kSetUpAgain) {
         ASSERT_EQ(SetParams(pcm.Get(), params), 0);
-    } else {
-        ASSERT_EQ(pcm.Close(), 0);
     }
-    const std::vector<std::string> warning = {"admprobe PCM probe", "warning", "transfers of up to 6000 frames",
-                                              "3840 frames (15360 bytes)"};
-    EXPECT_EQ(alsa_.CountContaining(warning), 1u) << testing::PrintToString(alsa_.Take());
-    if (GetParam().end == StreamEnd::kSetUpAgain) {
-        ASSERT_EQ(pcm.Close(), 0);
-        EXPECT_EQ(alsa_.CountContaining({"warning"}), 1u) << testing::PrintToString(alsa_.Take());
-    }
+    ASSERT_EQ(pcm.Close(), 0);
+    const auto times = DetectionTimesMs(log_.Messages(), "handle=0:probe");
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_NEAR(times[0], PrintedMsOfDay(6000, params.rateHz) + 5500 / 48.0, 0.006);
+    EXPECT_EQ(alsa_.Take(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, LongTransfer,

@@ -1,12 +1,12 @@
 // What the library logs for the buffers that pass the element: one line per
-// burst and probe, dated by the buffer (or chunk) that held the peak.
+// burst and probe, dated by the buffer that held the peak, however long.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "probe_harness.h"
+#include "probe_test.h"
 
 namespace vemo_test {
 namespace {
@@ -58,22 +58,21 @@ INSTANTIATE_TEST_SUITE_P(Delays, TwoProbes,
                                            DelayCase{"one_buffer", 480}, DelayCase{"across_buffers", 2592}),
                          [](const auto &row) { return std::string(row.param.name); });
 
-struct ChunkCase {
+struct LargeBufferCase {
     const char *name;
     GstAudioFormat format;
     uint32_t channels;
     uint32_t bufferFrames;
-    uint32_t peakInBuffer;   // frame of the burst's peak in its buffer
-    uint32_t peakInChunk;    // the offset the library logs: inside the chunk
+    uint32_t peakInBuffer;  // frame of the burst's peak in its buffer
 };
 
-class LargeBuffer : public ProbeTest, public ::testing::WithParamInterface<ChunkCase> {};
+class LargeBuffer : public ProbeTest, public ::testing::WithParamInterface<LargeBufferCase> {};
 
-// Buffers over the library's 15360 bytes go as chunks of whole frames; the
-// burst is still found, at its offset inside its chunk.
-TEST_P(LargeBuffer, IsMeasuredInChunksOfWholeFrames)
+// Buffers over the 15360 bytes ADMDetect takes go to the library whole: the
+// peak is dated by its buffer's start and its place in the whole buffer.
+TEST_P(LargeBuffer, IsDatedFromItsStartWhole)
 {
-    const ChunkCase &c = GetParam();
+    const LargeBufferCase &c = GetParam();
     ProbeHarness probe(4, "hal");
     probe.SetCaps(RawCaps(c.format, kRateHz, c.channels));
 
@@ -85,19 +84,21 @@ TEST_P(LargeBuffer, IsMeasuredInChunksOfWholeFrames)
     }
     const auto times = DetectionTimesMs(log_.Messages(), "handle=4:hal");
     ASSERT_EQ(times.size(), 1u);
-    EXPECT_NEAR(times[0], PrintedMsOfDay(2 * int64_t{c.bufferFrames}, kRateHz) + c.peakInChunk * 1000.0 / kRateHz,
+    EXPECT_NEAR(times[0], PrintedMsOfDay(2 * int64_t{c.bufferFrames}, kRateHz) + c.peakInBuffer * 1000.0 / kRateHz,
                 0.006);
 }
 
-// 16-bit stereo: 32768 bytes are chunks of 3840, 3840 and 512 frames. Seven
-// channels of 24 bits (21 bytes a frame): chunks of 731 frames.
+// 16-bit stereo: 8192 frames are 32768 bytes, over two library steps of 3840
+// frames. Seven channels of 24 bits make 21-byte frames; eight channels of
+// float, the layout of 7.1 and HDMI, 61440 bytes at 1920 frames.
 INSTANTIATE_TEST_SUITE_P(
-    Chunks, LargeBuffer,
-    ::testing::Values(ChunkCase{"first_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 1000, 1000},
-                      ChunkCase{"second_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000, 160},
-                      ChunkCase{"short_last_chunk", GST_AUDIO_FORMAT_S16LE, 2, 8192, 7900, 220},
-                      ChunkCase{"odd_frame_size", GST_AUDIO_FORMAT_S24LE, 7, 1500, 1000, 269},
-                      ChunkCase{"exactly_the_limit", GST_AUDIO_FORMAT_S16LE, 2, 3840, 3000, 3000}),
+    Lengths, LargeBuffer,
+    ::testing::Values(LargeBufferCase{"first_step", GST_AUDIO_FORMAT_S16LE, 2, 8192, 1000},
+                      LargeBufferCase{"second_step", GST_AUDIO_FORMAT_S16LE, 2, 8192, 4000},
+                      LargeBufferCase{"short_last_step", GST_AUDIO_FORMAT_S16LE, 2, 8192, 7900},
+                      LargeBufferCase{"odd_frame_size", GST_AUDIO_FORMAT_S24LE, 7, 1500, 1000},
+                      LargeBufferCase{"exactly_the_limit", GST_AUDIO_FORMAT_S16LE, 2, 3840, 3000},
+                      LargeBufferCase{"float_8_channels", GST_AUDIO_FORMAT_F32LE, 8, 1920, 1800}),
     [](const auto &row) { return std::string(row.param.name); });
 
 class VaryingBufferSize : public ProbeTest {};

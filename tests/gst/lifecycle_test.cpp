@@ -1,6 +1,6 @@
-// Switching on and off as a host does: EnableADM when a probe starts,
-// DisableADMByHandle when the last probe of an io handle stops; properties
-// changed while playing.
+// Switching on and off as a host does: a probe holds its io handle from its
+// start, and the last probe of a handle to stop removes its detectors;
+// properties changed while playing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "probe_harness.h"
+#include "probe_test.h"
 
 namespace vemo_test {
 namespace {
@@ -17,9 +17,9 @@ constexpr uint32_t kRateHz = 48000;
 constexpr uint32_t kBufferFrames = 480;  // 10 ms
 const char kEnabled[] = "enable AudioDelayMeasurement";
 const char kDisabled[] = "disable AudioDelayMeasurement";
-// Ending a handle while another probe runs: the removal, then switching on
-// again in case the removal switched the library off.
-const std::vector<std::string> kEndsHandle1 = {"disable AudioDelayMeasurement in io_handle=1;count=1", kEnabled};
+// Ending a handle while another probe runs: the removal alone, measurement
+// stays on for the other.
+const std::vector<std::string> kEndsHandle1 = {"disable AudioDelayMeasurement in io_handle=1;count=1"};
 
 std::string Caps() { return RawCaps(GST_AUDIO_FORMAT_S16LE, kRateHz, 2); }
 
@@ -136,7 +136,7 @@ TEST_F(BesideAnotherStream, ProbesSharingAHandleEndItWithTheLastOne)
     const size_t beforeLast = log_.Messages().size();
     b.Stop();
     EXPECT_EQ(Since(log_.Messages(), beforeLast),
-              (std::vector<std::string>{"disable AudioDelayMeasurement in io_handle=7;count=2", kEnabled}));
+              std::vector<std::string>{"disable AudioDelayMeasurement in io_handle=7;count=2"});
 }
 
 // The library switches itself off with its last detector. A probe of another
@@ -176,24 +176,34 @@ struct ChangeCase {
     const char *property;
     const char *value;
     const char *tagAfter;
+    std::vector<std::string> changeLines;  // removals the change itself makes
     std::vector<std::string> stopLines;
 };
 
 class ChangeWhilePlaying : public BesideAnotherStream, public ::testing::WithParamInterface<ChangeCase> {};
 
-// The next buffer goes to the new pair; the old pair's detector stays until
-// the element stops.
-TEST_P(ChangeWhilePlaying, AppliesFromTheNextBufferAndRemovesAtStop)
+// The next buffer goes to the new pair. A new handle is held in place of
+// the old one, whose detectors go with that; a new stage's pair joins the
+// old one's under the same handle, which ends at the stop.
+TEST_P(ChangeWhilePlaying, AppliesFromTheNextBuffer)
 {
     const ChangeCase &c = GetParam();
     ProbeHarness probe(1, "render");
     probe.SetCaps(Caps());
     const std::vector<int64_t> peaks = {PeakIn(5), PeakIn(30)};
     PushBuffers(probe, clock_, 0, 25, peaks);
+    const size_t beforeChange = log_.Messages().size();
     gst_util_set_object_arg(G_OBJECT(probe.Element()), c.property, c.value);
     PushBuffers(probe, clock_, 25, 25, peaks);
     EXPECT_EQ(DetectionTimesMs(log_.Messages(), "handle=1:render").size(), 1u);
     EXPECT_EQ(DetectionTimesMs(log_.Messages(), c.tagAfter).size(), 1u);
+    std::vector<std::string> removals;
+    for (const std::string &line : Since(log_.Messages(), beforeChange)) {
+        if (line.rfind("disable", 0) == 0) {
+            removals.push_back(line);
+        }
+    }
+    EXPECT_EQ(removals, c.changeLines);
     const size_t before = log_.Messages().size();
     probe.Stop();
     EXPECT_EQ(Since(log_.Messages(), before), c.stopLines);
@@ -202,10 +212,10 @@ TEST_P(ChangeWhilePlaying, AppliesFromTheNextBufferAndRemovesAtStop)
 INSTANTIATE_TEST_SUITE_P(
     Properties, ChangeWhilePlaying,
     ::testing::Values(ChangeCase{"io_handle", "io-handle", "3", "handle=3:render",
-                                 {"disable AudioDelayMeasurement in io_handle=1;count=1",
-                                  "disable AudioDelayMeasurement in io_handle=3;count=1", kEnabled}},
-                      ChangeCase{"stage", "stage", "mixer", "handle=1:mixer",
-                                 {"disable AudioDelayMeasurement in io_handle=1;count=2", kEnabled}}),
+                                 {"disable AudioDelayMeasurement in io_handle=1;count=1"},
+                                 {"disable AudioDelayMeasurement in io_handle=3;count=1"}},
+                      ChangeCase{"stage", "stage", "mixer", "handle=1:mixer", {},
+                                 {"disable AudioDelayMeasurement in io_handle=1;count=2"}}),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST(StageProperty, DefaultsToTheElementsName)

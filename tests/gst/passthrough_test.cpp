@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gst_debug_capture.h"
-#include "probe_harness.h"
+#include "probe_test.h"
 
 namespace vemo_test {
 namespace {
@@ -112,11 +112,13 @@ INSTANTIATE_TEST_SUITE_P(Caps, RefusedCaps,
                                            "audio/x-raw,format=F64LE,layout=interleaved,rate=48000,channels=2",
                                            "audio/x-raw,format=S16LE,layout=non-interleaved,rate=48000,channels=2"));
 
-// In a pipeline the source reports the failure, and the element posts nothing.
+// In a pipeline the source reports the failure, and the element posts
+// nothing (measurement on, so that it has nothing to say of that either).
 TEST(RefusedCapsInAPipeline, FailNegotiationInTheSource)
 {
     SKIP_WITH_GSTREAMER_THREADS();
     LoadAdmProbePlugin();
+    const DebugParameter on("1");
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(
         "appsrc name=in format=time caps=audio/x-raw,format=S8,layout=interleaved,rate=8000,channels=1 "

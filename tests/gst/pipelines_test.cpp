@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "probe_harness.h"
+#include "probe_test.h"
 
 namespace vemo_test {
 namespace {
@@ -89,9 +89,9 @@ TEST_F(SeveralPipelines, MeasureTogetherAndEndTheirHandlesWhenStopped)
     const std::vector<std::string> messages = log_.Messages();
     const std::vector<std::string> stopped(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end());
     // The first pipeline's last probe ends handle 1 beside handle 2's
-    // detectors and switches on again for them; the second empties the pool.
+    // detectors, which keep measurement on; the second empties the pool.
     EXPECT_EQ(stopped, (std::vector<std::string>{"disable AudioDelayMeasurement in io_handle=1;count=2",
-                                                 "enable AudioDelayMeasurement", "disable AudioDelayMeasurement"}));
+                                                 "disable AudioDelayMeasurement"}));
     gst_object_unref(first);
     gst_object_unref(second);
 }

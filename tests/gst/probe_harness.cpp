@@ -51,10 +51,13 @@ void LoadAdmProbePlugin()
     ASSERT_TRUE(loaded);
 }
 
-ProbeHarness::ProbeHarness(int32_t ioHandle, const std::string &stage, bool enabled)
+ProbeHarness::ProbeHarness(int32_t ioHandle, const std::string &stage, bool enabled, GstBus *bus)
 {
     GstElement *element = gst_element_factory_make("admprobe", nullptr);
     g_object_set(element, "io-handle", ioHandle, "stage", stage.c_str(), "enabled", enabled, nullptr);
+    if (bus != nullptr) {
+        gst_element_set_bus(element, bus);
+    }
     harness_ = gst_harness_new_with_element(element, "sink", "src");
     gst_object_unref(element);
 }

@@ -1,32 +1,17 @@
 // An admprobe under GstHarness, and the signals the tests push through it.
+// probe_test.h has the fixture the plugin's own tests share.
 #ifndef VEMO_TESTS_GST_PROBE_HARNESS_H
 #define VEMO_TESTS_GST_PROBE_HARNESS_H
 
 #include <gst/audio/audio.h>
 #include <gst/check/gstharness.h>
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "debug_parameter.h"
 #include "detection_line.h"
-#include "log_capture.h"
-#include "sanitizer_build.h"
 #include "stream_time.h"
-#include "virtual_clock.h"
-
-// GStreamer's streaming threads take their work over through GLib's own
-// futex-based locks, which ThreadSanitizer cannot see in Debian's
-// uninstrumented GLib: every hand-over (the element started on one thread,
-// its buffers on another) reads as a race. Tests that run pipelines on those
-// threads skip under it; GstHarness pushes on the caller's thread.
-#ifdef VEMO_TEST_THREAD_SANITIZER
-#define SKIP_WITH_GSTREAMER_THREADS() GTEST_SKIP() << "GStreamer's streaming threads under ThreadSanitizer"
-#else
-#define SKIP_WITH_GSTREAMER_THREADS() static_cast<void>(0)
-#endif
 
 namespace vemo_test {
 
@@ -34,22 +19,12 @@ namespace vemo_test {
 // the plugin from the build tree.
 void LoadAdmProbePlugin();
 
-// A test with the plugin loaded, measurement switched on for the probes it
-// starts, the virtual clock installed and the log captured.
-class ProbeTest : public ::testing::Test {
-protected:
-    void SetUp() override { LoadAdmProbePlugin(); }
-
-    virtual_host::VirtualClock clock_;
-    virtual_host::LogCapture log_;
-    DebugParameter on_{"1"};
-};
-
 // An element running in a harness: started on construction with its
-// properties, stopped on destruction or Stop().
+// properties (and, if given, posting to `bus` from its start on), stopped
+// on destruction or Stop().
 class ProbeHarness {
 public:
-    ProbeHarness(int32_t ioHandle, const std::string &stage, bool enabled = true);
+    ProbeHarness(int32_t ioHandle, const std::string &stage, bool enabled = true, GstBus *bus = nullptr);
     ~ProbeHarness();
     ProbeHarness(const ProbeHarness &) = delete;
     ProbeHarness &operator=(const ProbeHarness &) = delete;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "detection_line.h"
-#include "probe_harness.h"
+#include "probe_test.h"
 
 namespace vemo_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "burst_schedule.h"
-#include "probe_harness.h"
+#include "probe_test.h"
 
 namespace vemo_test {
 namespace {
@@ -344,6 +344,65 @@ TEST_F(TestSource, RefusesIntervalsInsideTheReportWindow)
     gst_object_unref(bus);
     gst_object_unref(source);
 }
+
+struct QuietCase {
+    const char *name;
+    GstAudioFormat format;
+    const char *level;  // dBFS
+    bool warned;
+};
+
+class QuietBursts : public ProbeTest, public ::testing::WithParamInterface<QuietCase> {};
+
+// A burst whose highest sample the library's 16-bit form holds as 1 or 0
+// is silence to the detector at its default zero threshold: the source
+// warns, naming the level and the quietest that would be found, and plays
+// on (a zero threshold of 0 would find it).
+TEST_P(QuietBursts, AreWarnedOfWhereTheDetectorWouldMissThem)
+{
+    SKIP_WITH_GSTREAMER_THREADS();
+    const QuietCase &c = GetParam();
+    SourceHarness source(std::string("is-live=false num-bursts=1 period=200 level=") + c.level,
+                         RawCaps(c.format, 48000, 2));
+    GstBus *bus = gst_bus_new();
+    gst_element_set_bus(source.Harness()->element, bus);
+    gst_harness_play(source.Harness());
+    Received received;
+    PullToEnd(source.Harness(), received);
+    EXPECT_TRUE(received.ended);
+    std::vector<std::string> warnings;
+    while (GstMessage *message = gst_bus_pop_filtered(bus, GST_MESSAGE_WARNING)) {
+        GError *error = nullptr;
+        gchar *details = nullptr;
+        gst_message_parse_warning(message, &error, &details);
+        warnings.push_back(std::string(error->message) + "\n" + details);
+        g_error_free(error);
+        g_free(details);
+        gst_message_unref(message);
+    }
+    gst_element_set_bus(source.Harness()->element, nullptr);
+    gst_object_unref(bus);
+    if (!c.warned) {
+        EXPECT_EQ(warnings, std::vector<std::string>{});
+        return;
+    }
+    ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+    EXPECT_NE(warnings[0].find("bursts too quiet to detect"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(std::string("at ") + c.level + " dBFS"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("audio.latencymeas.zerothreshold"), std::string::npos) << warnings[0];
+}
+
+// The library takes 32-bit samples to 16 bits by dropping the low bits, and
+// 8-bit ones have 256 16-bit steps each: the quietest level found differs.
+INSTANTIATE_TEST_SUITE_P(
+    Levels, QuietBursts,
+    ::testing::Values(QuietCase{"s16_below", GST_AUDIO_FORMAT_S16LE, "-88", true},
+                      QuietCase{"s16_above", GST_AUDIO_FORMAT_S16LE, "-85.5", false},
+                      QuietCase{"s32_at_the_same_level", GST_AUDIO_FORMAT_S32LE, "-85.5", true},
+                      QuietCase{"f32_below", GST_AUDIO_FORMAT_F32LE, "-88", true},
+                      QuietCase{"u8_below", GST_AUDIO_FORMAT_U8, "-50", true},
+                      QuietCase{"u8_above", GST_AUDIO_FORMAT_U8, "-45", false}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vemo_test

@@ -31,9 +31,13 @@ std::string JackPcm(const std::string &name, const std::string &client, const st
 }
 
 ProcessOptions Aplay(const std::string &pcm, const std::string &file, const std::vector<std::string> &environment,
-                     const std::string &output)
+                     const std::string &output, int periodFrames = 480, int bufferFrames = 4800)
 {
-    return {{APLAY_PROGRAM, "-q", "-D", pcm, "--period-size=480", "--buffer-size=4800", file}, environment, output, "",
+    return {{APLAY_PROGRAM, "-q", "-D", pcm, "--period-size=" + std::to_string(periodFrames),
+             "--buffer-size=" + std::to_string(bufferFrames), file},
+            environment,
+            output,
+            "",
             30};
 }
 
@@ -41,13 +45,17 @@ struct ChainCase {
     const char *name;
     const char *format;  // of the file aplay plays, and so of the first probe
     int delayMs;         // of the delay line; 0: none, the probes back to back
+    int periodFrames = 480;
+    int bufferFrames = 4800;
 };
 
 class JackChain : public AlsaRealtimeTest, public ::testing::WithParamInterface<ChainCase> {};
 
 // aplay -> probe "app" -> plug -> delay line -> probe "out" -> plug -> JACK:
 // both probes see each transfer at the same moment, the second one's
-// content the delay line later.
+// content the delay line later. Periods of 8192 frames, as programs that
+// choose their own ask for, are handed to the library whole, so a peak far
+// into a transfer is dated as right as one near its start.
 TEST_P(JackChain, MeasuresTheDelayLine)
 {
     const ChainCase &c = GetParam();
@@ -64,7 +72,9 @@ TEST_P(JackChain, MeasuresTheDelayLine)
     MakeSignal("signal.wav", c.format, kBursts, c.delayMs > 100 ? 800 : 500);
 
     const auto environment = Joined(MeasuredEnvironment("adm.log"), jack.ClientEnvironment());
-    ASSERT_EQ(RunToEnd(Aplay("adm_app", Path("signal.wav"), environment, Path("aplay.log"))), 0)
+    ASSERT_EQ(RunToEnd(Aplay("adm_app", Path("signal.wav"), environment, Path("aplay.log"), c.periodFrames,
+                             c.bufferFrames)),
+              0)
         << ReadFile(Path("aplay.log"));
     EXPECT_EQ(ReadFile(Path("aplay.log")), "") << "no warning from the probes";
     ExpectDelay(Analyze({"adm.log"}), "handle=1:app", "handle=1:out", kBursts, c.delayMs, 1.0, 5.0);
@@ -77,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Chains, JackChain,
                                            ChainCase{"s24_250ms", "s24", 250}, ChainCase{"u8_250ms", "u8", 250},
                                            ChainCase{"f32_250ms", "f32", 250}, ChainCase{"s16_0ms", "s16", 0},
                                            ChainCase{"s24_0ms", "s24", 0}, ChainCase{"u8_0ms", "u8", 0},
-                                           ChainCase{"f32_0ms", "f32", 0}),
+                                           ChainCase{"f32_0ms", "f32", 0},
+                                           ChainCase{"s16_50ms_8192_frame_periods", "s16", 50, 8192, 32768},
+                                           ChainCase{"f32_50ms_8192_frame_periods", "f32", 50, 8192, 32768}),
                          [](const auto &row) { return std::string(row.param.name); });
 
 class TwoProcesses : public AlsaRealtimeTest {};
