@@ -11,6 +11,7 @@
 #include <pipewire/pipewire.h>
 #include <spa/utils/result.h>
 
+#include "adm_measurement_off.h"
 #include "tap_cycle.h"
 #include "tap_graph.h"
 #include "tap_options.h"
@@ -435,9 +436,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (held == 0) {
-        say("measurement is off: the system parameter audio.latencymeas.debug is not 1 (on a development host, "
-            "set it in the file named by ADM_PROPERTY_FILE); the tap links and reports what the graph declares, "
-            "but no detection is logged");
+        char off[512];
+        say("%s; the tap links and reports what the graph declares, but no detection is logged",
+            adm_measurement_off_text(off, sizeof off));
     }
 
     pw_init(&argc, &argv);
