@@ -91,12 +91,15 @@ public:
         if (pthread_equal(g_holder.load(std::memory_order_relaxed), self)) {
             return;
         }
+        // Timed on CLOCK_REALTIME, as the priority-inheriting lock's futex
+        // and the tools that follow locks (ThreadSanitizer, valgrind) know it;
+        // a clock step during the wait moves its end, once.
         struct timespec deadline = {};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        clock_gettime(CLOCK_REALTIME, &deadline);
         deadline.tv_nsec += kSinkWaitNs;
         deadline.tv_sec += deadline.tv_nsec / 1'000'000'000;
         deadline.tv_nsec %= 1'000'000'000;
-        held_ = pthread_mutex_clocklock(&SinkMutex(), CLOCK_MONOTONIC, &deadline) == 0;
+        held_ = pthread_mutex_timedlock(&SinkMutex(), &deadline) == 0;
         if (held_) {
             g_holder.store(self, std::memory_order_relaxed);
         }
