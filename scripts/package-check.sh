@@ -41,17 +41,18 @@ trap 'rm -rf "$tmp"' EXIT
 # Component, package, section, files ("=" the package holds exactly these
 # beside its doc folder's copyright and changelog, "+" at least these),
 # sibling dependencies (at this version) and Debian packages it must
-# depend on and recommend.
+# depend on and suggest. None recommends anything: apt installs recommended
+# packages unasked, and gnuplot-nox's alone are some 150 more.
 doc=usr/share/doc
 packages=(
   "library|libvemoadm|libs|= $lib/libVemoADM.so usr/share/lintian/overrides/libvemoadm|vemoadm-host-standins (= $deb_version)|libc6 libstdc++6|"
   "dev|libvemoadm-dev|libdevel|= usr/include/vemoadm/adm_pool.h usr/include/vemoadm/adm_pool_lock.h usr/include/vemoadm/adm_reader_slots.h usr/include/vemoadm/adm_thread_annotations.h usr/include/vemoadm/audio_delay_measurement.h usr/include/vemoadm/vemo_adm.h usr/include/vemoadm/vemo_adm_version.h $lib/cmake/VemoADM/VemoADMConfig.cmake $lib/cmake/VemoADM/VemoADMConfigVersion.cmake $lib/pkgconfig/vemoadm.pc $doc/libvemoadm-dev/examples/adm_example.c|libvemoadm (= $deb_version)||"
   "standins|vemoadm-host-standins|libs|= $lib/vemoadm/libVemoAudioUtils.so $lib/vemoadm/libboundedprint.so $lib/vemoadm/libhilog.so $lib/vemoadm/libproperty.z.so $doc/vemoadm-host-standins/README.md||libc6 libstdc++6|"
   "tools|vemoadm-tools|sound|= usr/bin/admtool usr/share/man/man1/admtool.1.gz usr/share/bash-completion/completions/admtool $doc/vemoadm-tools/examples/asoundrc $doc/vemoadm-tools/examples/budget-check.sh $doc/vemoadm-tools/examples/gitlab-ci.yml $doc/vemoadm-tools/examples/gst-pipeline.sh $doc/vemoadm-tools/examples/grafana-dashboard.json $doc/vemoadm-tools/examples/prometheus.yml|libvemoadm (= $deb_version), vemoadm-host-standins (= $deb_version)|libc6 libstdc++6 libsndfile1 libsamplerate0 libfmt9 libprometheus-cpp-pull1.0|gnuplot-nox graphviz"
-  "gstreamer|gstreamer1.0-vemoadm|libs|+ $lib/gstreamer-1.0/libgstadmprobe.so|libvemoadm (= $deb_version)|libc6 libgstreamer1.0-0|"
-  "alsa|libasound2-plugin-vemoadm|libs|+ $lib/alsa-lib/libasound_module_pcm_admprobe.so|libvemoadm (= $deb_version)|libc6 libasound2|"
-  "pipewire|vemoadm-pipewire-tap|sound|= usr/bin/vemoadm-pw-tap usr/share/man/man1/vemoadm-pw-tap.1.gz $doc/vemoadm-pipewire-tap/README.md|libvemoadm (= $deb_version)|libc6 libpipewire-0.3-0|"
-  "chain_plugins|vemoadm-chain-plugins|sound|= usr/lib/ladspa/vemoadm_probe.so usr/lib/lv2/vemoadm-probe.lv2/manifest.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm-probe.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so $doc/vemoadm-chain-plugins/README.md $doc/vemoadm-chain-plugins/examples/asoundrc $doc/vemoadm-chain-plugins/examples/filter-chain-probes.conf|libvemoadm (= $deb_version)|libc6|"
+  "gstreamer|gstreamer1.0-vemoadm|libs|+ $lib/gstreamer-1.0/libgstadmprobe.so|libvemoadm (= $deb_version)|libc6 libgstreamer1.0-0|gstreamer1.0-tools"
+  "alsa|libasound2-plugin-vemoadm|libs|+ $lib/alsa-lib/libasound_module_pcm_admprobe.so|libvemoadm (= $deb_version)|libc6 libasound2|alsa-utils"
+  "pipewire|vemoadm-pipewire-tap|sound|= usr/bin/vemoadm-pw-tap usr/share/man/man1/vemoadm-pw-tap.1.gz $doc/vemoadm-pipewire-tap/README.md|libvemoadm (= $deb_version)|libc6 libpipewire-0.3-0|pipewire-bin"
+  "chain_plugins|vemoadm-chain-plugins|sound|= usr/lib/ladspa/vemoadm_probe.so usr/lib/lv2/vemoadm-probe.lv2/manifest.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm-probe.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so $doc/vemoadm-chain-plugins/README.md $doc/vemoadm-chain-plugins/examples/asoundrc $doc/vemoadm-chain-plugins/examples/filter-chain-probes.conf|libvemoadm (= $deb_version)|libc6|ladspa-sdk lilv-utils alsa-utils"
 )
 siblings_all=$(for row in "${packages[@]}"; do IFS='|' read -r _ name _ <<<"$row" && echo "$name"; done)
 
@@ -88,7 +89,7 @@ holds_elf() {
 
 want=""
 for row in "${packages[@]}"; do
-  IFS='|' read -r component name section files siblings external recommends <<<"$row"
+  IFS='|' read -r component name section files siblings external suggests <<<"$row"
   [[ " $components " == *" $component "* ]] || continue
   deb=$tmp/out/${name}_${deb_version}_$arch.deb
   want+="$(basename "$deb") "
@@ -125,9 +126,10 @@ for row in "${packages[@]}"; do
       fail "$name depends on $other"
     fi
   done
-  for dep in $recommends; do
-    depends_on "$(field Recommends)" "$dep" || fail "$name: Recommends '$(field Recommends)' lacks $dep"
+  for dep in $suggests; do
+    depends_on "$(field Suggests)" "$dep" || fail "$name: Suggests '$(field Suggests)' lacks $dep"
   done
+  [ -z "$(field Recommends)" ] || fail "$name recommends '$(field Recommends)'"
 
   # Binaries come stripped, their debug information in <name>-dbgsym, whose
   # doc folder is the package's own.
