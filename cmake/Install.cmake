@@ -3,7 +3,7 @@
 #   library   libVemoADM.so, in the library folder
 #   dev       the public headers, the CMake package, vemoadm.pc, an example
 #   standins  the host stand-ins, in a private folder below the library's
-#   tools     admtool, its manual page, bash completion and examples
+#   tools     admtool, its manual page, bash completion, README and examples
 # and those the host plugins' folders add (gstreamer, alsa). Every
 # component gets its licence and changelog in share/doc/<package>.
 #
