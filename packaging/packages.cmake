@@ -74,7 +74,8 @@ for Prometheus: an OpenMetrics file, or a /metrics endpoint while it
 follows a log.
 
 The examples show a CI job that fails on a delay budget, a GStreamer
-pipeline and an ALSA configuration to measure, and a Prometheus scrape
+pipeline and an ALSA configuration to measure (with a script that measures
+it on a machine without a sound card), and a Prometheus scrape
 configuration and a Grafana dashboard for a lab's delays.
 ]])
 
