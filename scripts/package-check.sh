@@ -4,7 +4,7 @@
 # - the packages made: one per install component of the build, each with a
 #   -dbgsym package when it holds binaries; their files (dpkg-deb -c) and
 #   control fields (dpkg-deb -I); lintian on every one, failing on any
-#   error;
+#   error; installed into an empty root and purged, nothing left behind;
 # - unpacked into a throwaway root (dpkg -x): where the libraries land and
 #   their run paths, each binary's debug file by build ID, admtool loading the unpacked libraries and nothing
 #   else, vemoadm.pc's paths, the dependencies the symbols file gives a
@@ -155,6 +155,28 @@ grep -v '^running with root privileges' "$tmp/lintian.log" >&2 || true
 # Exit status 1 is tags of error severity, more is lintian failing to run.
 [ "$lintian_rc" -le 1 ] || fail "lintian could not check the packages (exit status $lintian_rc)"
 grep -q '^E: ' "$tmp/lintian.log" && fail "lintian reports errors (above)"
+
+# --- purge leaves nothing behind: every package installed into an empty
+# root of dpkg's own, then purged, leaves no file or folder of its own and
+# nothing in dpkg's database. None has a maintainer script, which dpkg
+# could not run there: the ldconfig trigger is all the library needs.
+purge_root=$tmp/purge-root
+mkdir -p "$purge_root/var/lib/dpkg/info" "$purge_root/var/lib/dpkg/updates" "$purge_root/var/lib/dpkg/triggers"
+: >"$purge_root/var/lib/dpkg/status"
+: >"$purge_root/var/lib/dpkg/available"
+in_purge_root() {
+  dpkg --root="$purge_root" --log=/dev/null --force-depends --force-not-root "$@" >>"$tmp/purge.log" 2>&1
+}
+if in_purge_root --install "$tmp"/out/*.deb; then
+  mapfile -t names < <(for deb in "$tmp"/out/*.deb; do dpkg-deb -f "$deb" Package; done)
+  in_purge_root --purge "${names[@]}" || fail "purging the packages fails: $(cat "$tmp/purge.log")"
+  left=$(cd "$purge_root" && find . -mindepth 1 ! -path ./var ! -path ./var/lib ! -path ./var/lib/dpkg ! -path './var/lib/dpkg/*' -printf '%P\n')
+  [ -z "$left" ] || fail "purging the packages leaves $(words "$left")"
+  known=$(dpkg-query --admindir="$purge_root/var/lib/dpkg" -W -f='${Package} ${db:Status-Abbrev}\n' 2>/dev/null || true)
+  [ -z "$known" ] || fail "after the purge dpkg still knows $(words "$known")"
+else
+  fail "installing the packages into an empty root fails: $(cat "$tmp/purge.log")"
+fi
 
 # --- unpacked into a throwaway root (above, once for every check)
 # Each binary's debug file, found by its build ID as debuggers look for it.
