@@ -32,8 +32,7 @@ install(FILES ${vemo_generated}/admtool.bash-completion
 vemo_package_doc_dir(tools vemo_tools_doc)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/admtool/README.md DESTINATION ${vemo_tools_doc} COMPONENT tools)
 install(PROGRAMS ${vemo_pack}/examples/budget-check.sh ${vemo_pack}/examples/gst-pipeline.sh
-  ${vemo_pack}/examples/alsa-without-card.sh
   DESTINATION ${vemo_tools_doc}/examples COMPONENT tools)
-install(FILES ${vemo_pack}/examples/gitlab-ci.yml ${vemo_pack}/examples/asoundrc
+install(FILES ${vemo_pack}/examples/gitlab-ci.yml
   ${vemo_pack}/examples/prometheus.yml ${vemo_pack}/examples/grafana-dashboard.json
   DESTINATION ${vemo_tools_doc}/examples COMPONENT tools)

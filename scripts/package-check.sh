@@ -48,9 +48,9 @@ packages=(
   "library|libvemoadm|libs|= $lib/libVemoADM.so usr/share/lintian/overrides/libvemoadm|vemoadm-host-standins (= $deb_version)|libc6 libstdc++6|"
   "dev|libvemoadm-dev|libdevel|= usr/include/vemoadm/adm_pool.h usr/include/vemoadm/adm_pool_lock.h usr/include/vemoadm/adm_reader_slots.h usr/include/vemoadm/adm_thread_annotations.h usr/include/vemoadm/audio_delay_measurement.h usr/include/vemoadm/vemo_adm.h usr/include/vemoadm/vemo_adm_version.h $lib/cmake/VemoADM/VemoADMConfig.cmake $lib/cmake/VemoADM/VemoADMConfigVersion.cmake $lib/pkgconfig/vemoadm.pc $doc/libvemoadm-dev/examples/adm_example.c|libvemoadm (= $deb_version)||"
   "standins|vemoadm-host-standins|libs|= $lib/vemoadm/libVemoAudioUtils.so $lib/vemoadm/libboundedprint.so $lib/vemoadm/libhilog.so $lib/vemoadm/libproperty.z.so $doc/vemoadm-host-standins/README.md||libc6 libstdc++6|"
-  "tools|vemoadm-tools|sound|= usr/bin/admtool usr/share/man/man1/admtool.1.gz usr/share/bash-completion/completions/admtool $doc/vemoadm-tools/README.md $doc/vemoadm-tools/examples/alsa-without-card.sh $doc/vemoadm-tools/examples/asoundrc $doc/vemoadm-tools/examples/budget-check.sh $doc/vemoadm-tools/examples/gitlab-ci.yml $doc/vemoadm-tools/examples/gst-pipeline.sh $doc/vemoadm-tools/examples/grafana-dashboard.json $doc/vemoadm-tools/examples/prometheus.yml|libvemoadm (= $deb_version), vemoadm-host-standins (= $deb_version)|libc6 libstdc++6 libsndfile1 libsamplerate0 libfmt9 libprometheus-cpp-pull1.0|gnuplot-nox graphviz"
+  "tools|vemoadm-tools|sound|= usr/bin/admtool usr/share/man/man1/admtool.1.gz usr/share/bash-completion/completions/admtool $doc/vemoadm-tools/README.md $doc/vemoadm-tools/examples/budget-check.sh $doc/vemoadm-tools/examples/gitlab-ci.yml $doc/vemoadm-tools/examples/gst-pipeline.sh $doc/vemoadm-tools/examples/grafana-dashboard.json $doc/vemoadm-tools/examples/prometheus.yml|libvemoadm (= $deb_version), vemoadm-host-standins (= $deb_version)|libc6 libstdc++6 libsndfile1 libsamplerate0 libfmt9 libprometheus-cpp-pull1.0|gnuplot-nox graphviz"
   "gstreamer|gstreamer1.0-vemoadm|libs|+ $lib/gstreamer-1.0/libgstadmprobe.so $doc/gstreamer1.0-vemoadm/README.md|libvemoadm (= $deb_version)|libc6 libgstreamer1.0-0|gstreamer1.0-tools"
-  "alsa|libasound2-plugin-vemoadm|libs|+ $lib/alsa-lib/libasound_module_pcm_admprobe.so $doc/libasound2-plugin-vemoadm/README.md|libvemoadm (= $deb_version)|libc6 libasound2|alsa-utils"
+  "alsa|libasound2-plugin-vemoadm|libs|+ $lib/alsa-lib/libasound_module_pcm_admprobe.so $doc/libasound2-plugin-vemoadm/README.md $doc/libasound2-plugin-vemoadm/examples/admprobe.conf $doc/libasound2-plugin-vemoadm/examples/alsa-without-card.sh $doc/libasound2-plugin-vemoadm/examples/pipewire-admprobe-sink.conf|libvemoadm (= $deb_version)|libc6 libasound2|alsa-utils"
   "pipewire|vemoadm-pipewire-tap|sound|= usr/bin/vemoadm-pw-tap usr/share/man/man1/vemoadm-pw-tap.1.gz $doc/vemoadm-pipewire-tap/README.md|libvemoadm (= $deb_version)|libc6 libpipewire-0.3-0|pipewire-bin"
   "chain_plugins|vemoadm-chain-plugins|sound|= usr/lib/ladspa/vemoadm_probe.so usr/lib/lv2/vemoadm-probe.lv2/manifest.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm-probe.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so $doc/vemoadm-chain-plugins/README.md $doc/vemoadm-chain-plugins/examples/asoundrc $doc/vemoadm-chain-plugins/examples/filter-chain-probes.conf|libvemoadm (= $deb_version)|libc6|ladspa-sdk lilv-utils alsa-utils"
 )
@@ -343,12 +343,11 @@ alsa_example_finds_bursts() {
 
 if [ -f "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" ]; then
   # The ALSA example without a sound card, its plugin named in the root: a
-  # card's pace gives every burst at both probes, the rate conversion's
-  # fraction of a millisecond between them (none with alsa-lib's linear
-  # converter, 0.6 ms with libasound2-plugins' speexrate).
+  # card's pace gives every burst at both probes, and the plug between them
+  # converts nothing of the test signal.
   rc=0
   (cd "$tmp" && ADMPROBE_MODULE=$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so ADMTOOL=$admtool \
-    timeout 60 sh "$examples/alsa-without-card.sh" alsa.log >alsa.out 2>&1) || rc=$?
+    timeout 60 sh "$root/$doc/libasound2-plugin-vemoadm/examples/alsa-without-card.sh" alsa.log >alsa.out 2>&1) || rc=$?
   median=$(awk '$1 == "handle=13:app" && $2 == "handle=13:card" && $3 == 8 && $4 == 0 { print $6 }' "$tmp/alsa.out")
   if [ "$rc" -ne 0 ] || ! awk -v m="$median" 'BEGIN { exit !(m != "" && m >= 0 && m < 2) }'; then
     fail "alsa-without-card.sh exits $rc without 8 bursts from app to card under 2 ms: $(cat "$tmp/alsa.out")"

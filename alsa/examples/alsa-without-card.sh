@@ -1,18 +1,17 @@
 #!/bin/sh
-# Measures the ALSA example (asoundrc, beside this script) on a machine
+# Measures the ALSA example (admprobe.conf, beside this script) on a machine
 # without a sound card: aplay plays the test signal (8 bursts, a second
-# apart) through the example's probes and rate conversion, and where the
-# card would be, a pipe to gst-launch-1.0 takes the audio in real time, as
-# a card would. admtool analyze then prints the delay from stage app to
-# stage card, the rate conversion's: 0.000 ms with alsa-lib's own linear
-# converter, which moves no peak, and a median of about 0.6 ms with the
-# speexrate converter that alsa-lib takes instead once libasound2-plugins
-# is installed.
+# apart) through the example's probes and the plug between them, and where
+# the card would be, a pipe to gst-launch-1.0 takes the audio in real time,
+# as a card would. admtool analyze then prints the delay from stage app to
+# stage card, the plug's: 0.000 ms, as it converts nothing of the test
+# signal's 48 kHz stereo s16.
 #
 #   alsa-without-card.sh [LOG]     (default alsa-delay.log)
 #
 # Runs aplay (alsa-utils) and gst-launch-1.0 (gstreamer1.0-tools) through
-# the admprobe plugin of libasound2-plugin-vemoadm. ADMPROBE_MODULE names
+# the admprobe plugin of libasound2-plugin-vemoadm, and admtool
+# (vemoadm-tools). ADMPROBE_MODULE names
 # the plugin where it is not in ALSA's plugin folder, ADMTOOL the admtool
 # to run.
 set -eu
@@ -35,10 +34,10 @@ echo audio.latencymeas.debug=1 >"$work/adm.properties"
   if [ -n "${ADMPROBE_MODULE:-}" ]; then
     echo "pcm_type.admprobe { lib \"$ADMPROBE_MODULE\" }"
   fi
-  echo "<$examples/asoundrc>"
+  echo "<$examples/admprobe.conf>"
   cat <<'EOF'
-pcm.delay_card.slave.pcm "delay_paced_null"
-pcm.delay_paced_null {
+pcm.adm_card.slave.pcm "adm_paced_null"
+pcm.adm_paced_null {
     type plug
     slave {
         pcm {
@@ -57,10 +56,10 @@ EOF
 
 : >"$log"
 # HOME and XDG_CONFIG_HOME in the work folder: an ~/.asoundrc that holds the
-# example too would otherwise give delay_card its sound card back.
+# example too would otherwise give adm_card its device back.
 HOME=$work XDG_CONFIG_HOME=$work ALSA_CONFIG_PATH=$work/asound.conf \
   ADM_PROPERTY_FILE=$work/adm.properties ADM_LOG_FILE=$log \
-  aplay -q -D delay_app --period-size=480 --buffer-size=4800 "$work/test.wav"
+  aplay -q -D adm_app --period-size=480 --buffer-size=4800 "$work/test.wav"
 
 # Both probes see each transfer at once: with no delay between them, only
 # --ref tells which stage comes first.
