@@ -83,21 +83,4 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
     });
 }
 
-CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, const vemo_signal::SampleFormat *&format,
-                                   const std::string &description)
-{
-    return app
-        .add_option_function<std::string>(
-            name,
-            [&format, name](const std::string &text) {
-                format = vemo_signal::FindSampleFormat(text);
-                if (format == nullptr) {
-                    throw CLI::ValidationError(name, "unknown sample format '" + text + "'");
-                }
-            },
-            description + " (" + vemo_signal::SampleFormatList() + ")")
-        ->type_name("FORMAT")
-        ->default_str(format->name);
-}
-
 } // namespace admtool
