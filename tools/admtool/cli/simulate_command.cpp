@@ -261,9 +261,7 @@ Result<Outcome> RunSimulate(const SimulateOptions &options)
     }
 
     // Bursts are told apart by at least the shortest interval of the schedule.
-    const vemo_signal::ScheduleOptions &asked = options.signal.schedule;
-    const double shortest_interval_ms = asked.period_ms - (asked.pattern_seed ? asked.spread_ms : 0.0);
-    const MatchedRun run = MatchDetections(feeds, records, shortest_interval_ms);
+    const MatchedRun run = MatchDetections(feeds, records, vemo_signal::ShortestIntervalMs(options.signal.schedule));
     const SimulationFacts facts{NameOf(PacingNames(), options.clock), plans->size(), StageCount(*plans),
                                 schedule.onset_ms.size(), ToleranceMs(options)};
     const SimulationVerdict verdict = JudgeRun(run, facts.tolerance_ms);
