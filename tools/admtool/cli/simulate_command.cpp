@@ -251,7 +251,9 @@ Result<Outcome> RunSimulate(const SimulateOptions &options)
     {
         virtual_host::LogCapture capture;
         const bool progress = !options.no_progress && isatty(STDERR_FILENO) != 0;
-        RunPipeline(feeds, options.clock, progress, capture);
+        if (Status ran = RunPipeline(feeds, options.clock, progress, capture); !ran) {
+            return ran.error();
+        }
         records = capture.Take();
     }
     if (options.log_path) {
