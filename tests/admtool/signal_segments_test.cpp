@@ -127,7 +127,8 @@ TEST(SegmentReader, PassesOnAConversionLibsamplerateRefuses)
 {
     vemo_signal::ScheduleOptions schedule;
     schedule.bursts = 2;
-    const vemo_signal::TestSignal signal(vemo_signal::MakeBurstSchedule(schedule), vemo_signal::ShapeOptions{}, 1000.0);
+    const vemo_signal::TestSignal signal(vemo_signal::MakeBurstSchedule(schedule), vemo_signal::ShapeOptions{},
+                                         1000.0);
     SegmentReader reader(std::make_unique<ResampledSegments>(std::make_unique<BurstSegments>(signal), 1000, 768000));
     std::vector<float> out(100);
     const Result<bool> pulled = reader.Pull(out.data(), out.size());
