@@ -80,17 +80,20 @@ public:
         return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
     }
     // Quiet buffers of one frame until a line is logged: how many it took,
-    // or 0 when none came within `most`.
+    // or 0 when none came within `most`. All-zero bytes: silence in every
+    // format but u8.
     uint32_t QuietFramesUntilLine(uint32_t most)
     {
-        const Frames quiet(1, static_cast<uint32_t>(cfg_.channels));
+        const std::vector<uint8_t> quiet(cfg_.channels * ADMBytesPerSample(cfg_.format), 0);
         for (uint32_t n = 1; n <= most; ++n) {
-            if (!Feed(quiet).empty()) {
+            if (!FeedBytes(quiet.data(), quiet.size()).empty()) {
                 return n;
             }
         }
         return 0;
     }
+    // The configuration of the buffers from here on.
+    void UseConfig(const ADMAudioConfig &cfg) { cfg_ = cfg; }
     std::vector<std::string> Lines() const { return log_.Messages(); }
     AdmAudioDelayMeasurement::AudioDelayMeasurement &Detector() { return adm_; }
     virtual_host::VirtualClock &Clock() { return clock_; }
