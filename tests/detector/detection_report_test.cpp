@@ -120,8 +120,7 @@ TEST_F(ReportLifecycle, FailedPrintKeepsPeakPendingForTheNextDueBuffer)
     vemo_test::FailNextPrints(1);
     EXPECT_TRUE(Feed(quiet));
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"OutputDetectResult:Invalid Timestamp"});
-    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
-    EXPECT_TRUE(Feed(quiet));
+    EXPECT_TRUE(Feed(quiet));  // still pending, so still due
     ASSERT_EQ(log.Messages().size(), 2u);
     EXPECT_EQ(log.Messages()[1], std::string(kDetectionPrefix) + "handle=4:mix, Time=08:00:00.007+10.00");
 }
@@ -138,17 +137,14 @@ TEST_F(ReportLifecycle, FailedTimePrintIsReportedAsInvalidTimestamp)
 
 TEST_F(ReportLifecycle, ReportRearmsUntilTheNextSignal)
 {
-    Feed(burst);
-    Feed(quiet);
-    Feed(quiet);
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_FALSE(adm.GetDetector().peakInfo.detected);
-    EXPECT_EQ(adm.GetDetector().framesAfterPeak, 133);
+    EXPECT_FALSE(Feed(burst));
     EXPECT_FALSE(Feed(quiet));
+    EXPECT_TRUE(Feed(quiet));
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_FALSE(Feed(quiet));  // nothing pends
     EXPECT_FALSE(Feed(quiet));
     clock.Set(1, 0);
-    Feed(Frames(48, 1).Set(20, {50}));  // lower than the last burst: captured afresh
-    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 50);
+    Feed(Frames(48, 1).Set(20, {50}));  // lower than the last burst: captured afresh, with its own time and frame
     Feed(quiet);
     Feed(quiet);
     ASSERT_EQ(log.Messages().size(), 2u);
