@@ -11,6 +11,7 @@
 #include "audio_format_convert.h"
 #include "hilog.h"
 #include "detector_test_support.h"
+#include "host_feed.h"
 #include "virtual_clock.h"
 #include "log_capture.h"
 #include "sample_encoding.h"
@@ -161,7 +162,7 @@ TEST_F(BufferAnalysis, RejectedBufferKeepsAPendingPeak)
         stage.CheckMockedPcmData(Pcm16(1, 48000), quiet.samples.data(), quiet.Bytes());
         EXPECT_EQ(log.Messages(),
                   (std::vector<std::string>{kSetAgentFail, kInvalidParameters,
-                                            vemo_test::DetectionLine("handle=3:stage", "08:00:00.000+0.06")}));
+                                            vemo_test::DetectionLineText("handle=3:stage", "08:00:00.000+0.06")}));
     }
 }
 

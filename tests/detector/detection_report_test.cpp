@@ -4,6 +4,7 @@
 #include <string>
 
 #include "detector_test_support.h"
+#include "host_feed.h"
 #include "virtual_clock.h"
 #include "log_capture.h"
 #include "print_failure.h"
@@ -14,8 +15,6 @@ using AdmAudioDelayMeasurement::AudioDelayMeasurement;
 using AdmAudioDelayMeasurement::DetectPeakInfo;
 using vemo_test::Frames;
 using vemo_test::Pcm16;
-
-constexpr const char *kDetectionPrefix = "CheckAudioData: find latency measurement signal in ";
 
 struct ReportCase {
     int32_t peakFrame;
@@ -39,7 +38,7 @@ TEST_P(ReportText, NamesTagTimeAndOffset)
     info.detected = true;
     adm.OutputDetectResult(info);
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0], std::string(kDetectionPrefix) + "handle=13:render, Time=" + c.printed);
+    EXPECT_EQ(log.Messages()[0], vemo_test::DetectionLineText("handle=13:render", c.printed));
     EXPECT_FALSE(info.detected);
     EXPECT_EQ(info.peak, INT16_MIN);
     EXPECT_EQ(info.peakFrame, c.peakFrame);
@@ -122,7 +121,7 @@ TEST_F(ReportLifecycle, FailedPrintKeepsPeakPendingForTheNextDueBuffer)
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"OutputDetectResult:Invalid Timestamp"});
     EXPECT_TRUE(Feed(quiet));  // still pending, so still due
     ASSERT_EQ(log.Messages().size(), 2u);
-    EXPECT_EQ(log.Messages()[1], std::string(kDetectionPrefix) + "handle=4:mix, Time=08:00:00.007+10.00");
+    EXPECT_EQ(log.Messages()[1], vemo_test::DetectionLineText("handle=4:mix", "08:00:00.007+10.00"));
 }
 
 TEST_F(ReportLifecycle, FailedTimePrintIsReportedAsInvalidTimestamp)
@@ -132,7 +131,7 @@ TEST_F(ReportLifecycle, FailedTimePrintIsReportedAsInvalidTimestamp)
     Feed(quiet);
     Feed(quiet);
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0], std::string(kDetectionPrefix) + "handle=4:mix, Time=Invalid Timestamp+10.00");
+    EXPECT_EQ(log.Messages()[0], vemo_test::DetectionLineText("handle=4:mix", "Invalid Timestamp+10.00"));
 }
 
 TEST_F(ReportLifecycle, ReportRearmsUntilTheNextSignal)
@@ -148,7 +147,7 @@ TEST_F(ReportLifecycle, ReportRearmsUntilTheNextSignal)
     Feed(quiet);
     Feed(quiet);
     ASSERT_EQ(log.Messages().size(), 2u);
-    EXPECT_EQ(log.Messages()[1], std::string(kDetectionPrefix) + "handle=4:mix, Time=08:00:01.000+20.00");
+    EXPECT_EQ(log.Messages()[1], vemo_test::DetectionLineText("handle=4:mix", "08:00:01.000+20.00"));
 }
 
 TEST_F(ReportLifecycle, PendingCaptureWithoutPeakReportsItsDefaults)
@@ -157,7 +156,7 @@ TEST_F(ReportLifecycle, PendingCaptureWithoutPeakReportsItsDefaults)
     Feed(quiet);
     Feed(quiet);
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0], std::string(kDetectionPrefix) + "handle=4:mix, Time=+0.00");
+    EXPECT_EQ(log.Messages()[0], vemo_test::DetectionLineText("handle=4:mix", "+0.00"));
 }
 
 } // namespace

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "detector_test_support.h"
+#include "host_feed.h"
 
 namespace {
 
 using AdmAudioDelayMeasurement::AudioDelayMeasurement;
 using AdmAudioDelayMeasurement::log_time;
-using vemo_test::DetectionLine;
+using vemo_test::DetectionLineText;
 using vemo_test::Frames;
 using vemo_test::HostFeed;
 using vemo_test::Pcm16;
@@ -42,7 +43,7 @@ TEST_P(NearZeroBand, IsSymmetricAndInclusive)
         host.Feed(Frames(8, 1).Set(3, {c.sample}));
     }
     host.Feed(Frames(200, 1));
-    EXPECT_EQ(host.Lines(), std::string(c.peak).empty() ? Lines{} : Lines{DetectionLine("handle=1:band", c.peak)});
+    EXPECT_EQ(host.Lines(), std::string(c.peak).empty() ? Lines{} : Lines{DetectionLineText("handle=1:band", c.peak)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,7 +70,7 @@ TEST_P(StereoFrame, IsSignalWhenEitherSampleLeavesTheBand)
     host.Feed(Frames(4, 2).Set(2, {c.left, c.right}));
     // One frame follows it in its buffer, so the 100th quiet frame makes more than 100.
     EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), c.signal ? 100u : 0u);
-    EXPECT_EQ(host.Lines(), c.signal ? Lines{DetectionLine("handle=1:frame", "08:00:00.000+2.00")} : Lines{});
+    EXPECT_EQ(host.Lines(), c.signal ? Lines{DetectionLineText("handle=1:frame", "08:00:00.000+2.00")} : Lines{});
 }
 
 INSTANTIATE_TEST_SUITE_P(ThresholdOne, StereoFrame,
@@ -97,7 +98,7 @@ TEST_P(StereoSignalFrame, IsWorthItsHighestSample)
         host.Feed(Frames(4, 2).Set(2, {c.left, c.right}));
         host.Feed(Frames(4, 2).Set(1, {later, INT16_MIN}));  // signal through INT16_MIN, worth `later`
         host.Feed(Frames(200, 2));
-        EXPECT_EQ(host.Lines(), Lines{DetectionLine("handle=1:frame", reported)});
+        EXPECT_EQ(host.Lines(), Lines{DetectionLineText("handle=1:frame", reported)});
     }
 }
 
@@ -110,7 +111,7 @@ TEST(PeakDetection, EarliestOfEqualHighsIsThePeakAndTheCountStartsThere)
     HostFeed host(kTag, Pcm16(1, kRateHz));
     host.Feed(Frames(48, 1).Set(10, {300}).Set(20, {300}).Set(30, {-20000}));
     EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), 64u);  // after the 37 that follow frame 10
-    EXPECT_EQ(host.Lines(), Lines{DetectionLine(kTag, "08:00:00.000+10.00")});
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:00.000+10.00")});
 }
 
 TEST(PeakDetection, EqualPeakInLaterBufferKeepsCaptureButRestartsCount)
@@ -119,7 +120,7 @@ TEST(PeakDetection, EqualPeakInLaterBufferKeepsCaptureButRestartsCount)
     host.Feed(Frames(48, 1).Set(40, {300}));
     host.Feed(Frames(48, 1).Set(5, {300}));
     EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), 59u);  // after the 42 that follow the second's frame 5
-    EXPECT_EQ(host.Lines(), Lines{DetectionLine(kTag, "08:00:00.000+40.00")});
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:00.000+40.00")});
 }
 
 TEST(PeakDetection, HigherPeakInLaterBufferReplacesCapture)
@@ -128,7 +129,7 @@ TEST(PeakDetection, HigherPeakInLaterBufferReplacesCapture)
     host.Feed(Frames(48, 1).Set(40, {300}));
     host.Feed(Frames(48, 1).Set(7, {301}));
     host.Feed(Frames(200, 1));
-    EXPECT_EQ(host.Lines(), Lines{DetectionLine(kTag, "08:00:01.000+7.00")});
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:01.000+7.00")});
 }
 
 struct DueCase {
@@ -147,7 +148,7 @@ TEST_P(ReportDue, OnceMoreThanTheLimitFollowsThePeak)
     HostFeed host(kTag, Pcm16(1, kRateHz));
     const bool atOnce = !host.Feed(Frames(c.frames, 1).Set(c.peakFrame, {2000})).empty();
     EXPECT_EQ(atOnce ? 0u : host.QuietFramesUntilLine(kMostQuietFrames), c.quietFrames);
-    EXPECT_EQ(host.Lines(), Lines{DetectionLine(kTag, c.reported)});
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, c.reported)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +164,7 @@ TEST(PeakDetection, QuietBuffersCountAllTheirFrames)
     HostFeed host(kTag, Pcm16(1, kRateHz));
     EXPECT_EQ(host.Feed(Frames(48, 1).Set(10, {2000})), Lines{});  // 37 after the peak
     EXPECT_EQ(host.Feed(Frames(48, 1)), Lines{});                  // 85
-    EXPECT_EQ(host.Feed(Frames(48, 1)), Lines{DetectionLine(kTag, "08:00:00.000+10.00")});  // 133
+    EXPECT_EQ(host.Feed(Frames(48, 1)), Lines{DetectionLineText(kTag, "08:00:00.000+10.00")});  // 133
 }
 
 TEST(PeakDetection, QuietBuffersWithoutPeakNeverReport)
@@ -183,7 +184,7 @@ TEST(PeakDetection, BufferWithoutAWholeFrameCountsNothing)
     host.Feed(Frames(48, 1).Set(0, {2000}));  // 47 after the peak
     EXPECT_EQ(host.FeedBytes(partial.samples.data(), 1), Lines{});
     EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), 54u);
-    EXPECT_EQ(host.Lines(), Lines{DetectionLine(kTag, "08:00:01.000+0.00")});
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:01.000+0.00")});
 }
 
 TEST(PeakDetection, FullScaleNegativeBufferCapturesNothingYetPends)
@@ -192,7 +193,7 @@ TEST(PeakDetection, FullScaleNegativeBufferCapturesNothingYetPends)
     host.Feed(Frames(64, 2).Set(3, {INT16_MIN, INT16_MIN}).Set(9, {INT16_MIN, INT16_MIN}));
     // Counted from frame 0, where the capture's defaults put the peak: 63 follow it.
     EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), 38u);
-    EXPECT_EQ(host.Lines(), Lines{DetectionLine(kTag, "+0.00")});
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "+0.00")});
 }
 
 TEST(PeakDetection, ClockThatWritesNothingDatesAtSecondZero)
@@ -203,7 +204,7 @@ TEST(PeakDetection, ClockThatWritesNothingDatesAtSecondZero)
     host.Feed(Frames(48, 1).Set(1, {100}));  // buffer 1, at second 1 had the clock written it
     host.Clock().SetWritesNothing(false);
     host.Feed(Frames(200, 1));
-    EXPECT_EQ(host.Lines(), Lines{DetectionLine(kTag, "08:00:00.000+1.00")});
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:00.000+1.00")});
 }
 
 TEST(PeakDetection, ClockIsReadOncePerBufferEvenWhenQuiet)

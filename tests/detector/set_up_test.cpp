@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "detector_test_support.h"
+#include "host_feed.h"
 #include "failing_allocation.h"
 
 namespace {
 
 using AdmAudioDelayMeasurement::AudioDelayMeasurement;
-using vemo_test::DetectionLine;
+using vemo_test::DetectionLineText;
 using vemo_test::Frames;
 using vemo_test::HostFeed;
 using vemo_test::Pcm16;
@@ -99,7 +100,7 @@ protected:
     void ExpectBurstReportedAfter(uint32_t quietFrames)
     {
         EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), quietFrames);
-        EXPECT_EQ(host.Lines(), Lines{DetectionLine(kTag, "08:00:00.000+2.08")});
+        EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:00.000+2.08")});
     }
 
     HostFeed host{kTag, Pcm16(2, 48000)};
@@ -187,7 +188,7 @@ TEST_P(SetUpNewConfig, DiscardsThePendingPeakAndReadsTheThresholdAgain)
     }
     EXPECT_EQ(FeedFrame(100), Lines{});  // buffer 7
     EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), c.reportDelayFrames + 1);
-    EXPECT_EQ(host.Lines(), Lines{DetectionLine(kTag, "08:00:07.000+0.00")});
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:07.000+0.00")});
 }
 
 // Signal that captures nothing is reported with the capture's defaults: the
@@ -196,7 +197,7 @@ TEST_P(SetUpNewConfig, DiscardsThePendingPeaksTimeAndFrame)
 {
     EXPECT_EQ(FeedFrame(INT16_MIN), Lines{});
     EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), GetParam().reportDelayFrames + 1);
-    EXPECT_EQ(host.Lines(), Lines{DetectionLine(kTag, "+0.00")});
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "+0.00")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SetUpNewConfig,
@@ -261,7 +262,7 @@ TEST(SetUp, FailedAllocationStoresNothingSoTheSameBufferIsSetUpAgain)
     host.Feed(burst);
     EXPECT_EQ(host.Detector().GetCache().size(), 480u);
     host.Feed(Frames(4800, 1));
-    EXPECT_EQ(host.Lines(), Lines{DetectionLine("handle=1:oom", "08:00:01.000+0.15")});
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText("handle=1:oom", "08:00:01.000+0.15")});
 }
 
 TEST(SetUp, BufferInfoWithZeroDivisorsGivesZero)
@@ -298,7 +299,7 @@ TEST_P(SetUpThreshold, ReadsParameterText)
             host.Feed(Frames(4, 1).Set(2, {sample}));
         }
         host.Feed(Frames(200, 1));
-        EXPECT_EQ(host.Lines(), std::string(reported).empty() ? Lines{} : Lines{DetectionLine("handle=1:t", reported)});
+        EXPECT_EQ(host.Lines(), std::string(reported).empty() ? Lines{} : Lines{DetectionLineText("handle=1:t", reported)});
     }
 }
 
