@@ -21,6 +21,17 @@ constexpr double kReachFrames = 128.0;
 int64_t FloorTo(int64_t value, int64_t step) { return value >= 0 ? value / step * step : -((-value + step - 1) / step) * step; }
 int64_t CeilTo(int64_t value, int64_t step) { return -FloorTo(-value, step); }
 
+// The source's next segment into `into`, none once it has ended.
+Status TakeNext(SegmentSource &source, std::optional<Segment> &into)
+{
+    NextSegment next = source.Next();
+    if (!next) {
+        return next.error();
+    }
+    into = std::move(*next);
+    return Done{};
+}
+
 } // namespace
 
 NextSegment BurstSegments::Next()
@@ -48,16 +59,6 @@ ResampledSegments::ResampledSegments(std::unique_ptr<SegmentSource> upstream, in
     pad_frames_ = static_cast<int64_t>(std::ceil(kReachFrames * std::max(1.0, 1.0 / ratio_)));
 }
 
-Status ResampledSegments::Advance()
-{
-    NextSegment next = upstream_->Next();
-    if (!next) {
-        return next.error();
-    }
-    lookahead_ = std::move(*next);
-    return Done{};
-}
-
 NextSegment ResampledSegments::Next()
 {
     if (!started_) {
@@ -65,7 +66,7 @@ NextSegment ResampledSegments::Next()
             return InternalError(fmt::format("libsamplerate cannot convert {} Hz to {} Hz", from_hz_, to_hz_));
         }
         started_ = true;
-        if (Status advanced = Advance(); !advanced) {
+        if (Status advanced = TakeNext(*upstream_, lookahead_); !advanced) {
             return advanced.error();
         }
     }
@@ -79,7 +80,7 @@ NextSegment ResampledSegments::Next()
     int64_t window_end = CeilTo(lookahead_->EndFrame() + pad_frames_, input_step_);
     parts.push_back(std::move(*lookahead_));
     for (;;) {
-        if (Status advanced = Advance(); !advanced) {
+        if (Status advanced = TakeNext(*upstream_, lookahead_); !advanced) {
             return advanced.error();
         }
         if (!lookahead_ || lookahead_->first_frame - pad_frames_ >= window_end) {
@@ -111,22 +112,12 @@ NextSegment ResampledSegments::Next()
 
 SegmentReader::SegmentReader(std::unique_ptr<SegmentSource> source) : source_(std::move(source)) {}
 
-Status SegmentReader::Advance()
-{
-    NextSegment next = source_->Next();
-    if (!next) {
-        return next.error();
-    }
-    current_ = std::move(*next);
-    return Done{};
-}
-
 Result<bool> SegmentReader::Pull(float *out, size_t frames)
 {
     std::fill(out, out + frames, 0.0f);
     if (!started_) {
         started_ = true;
-        if (Status advanced = Advance(); !advanced) {
+        if (Status advanced = TakeNext(*source_, current_); !advanced) {
             return advanced.error();
         }
     }
@@ -143,7 +134,7 @@ Result<bool> SegmentReader::Pull(float *out, size_t frames)
         if (current_->EndFrame() > end) {
             break;
         }
-        if (Status advanced = Advance(); !advanced) {
+        if (Status advanced = TakeNext(*source_, current_); !advanced) {
             return advanced.error();
         }
     }

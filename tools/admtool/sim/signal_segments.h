@@ -57,8 +57,6 @@ public:
     NextSegment Next() override;
 
 private:
-    Status Advance();  // the next upstream segment into lookahead_
-
     std::unique_ptr<SegmentSource> upstream_;
     int from_hz_;
     int to_hz_;
@@ -79,8 +77,6 @@ public:
     Result<bool> Pull(float *out, size_t frames);
 
 private:
-    Status Advance();  // the source's next segment into current_
-
     std::unique_ptr<SegmentSource> source_;
     bool started_ = false;
     std::optional<Segment> current_;
