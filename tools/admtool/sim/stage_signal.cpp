@@ -24,7 +24,7 @@ StageSignal::StageSignal(const StagePlan &plan, const vemo_signal::TestSignal &s
 
 Result<bool> StageSignal::Pull(float *out, size_t frames)
 {
-    const Result<bool> sound = reader_.Pull(out, frames);
+    Result<bool> sound = reader_.Pull(out, frames);
     if (!sound || !*sound) {
         return sound;
     }
