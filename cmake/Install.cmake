@@ -83,7 +83,7 @@ install(CODE "
 " COMPONENT dev)
 
 vemo_package_doc_dir(dev vemo_dev_doc)
-install(FILES ${PROJECT_SOURCE_DIR}/tests/consumer/adm_example.c DESTINATION ${vemo_dev_doc}/examples COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/adm_example.c DESTINATION ${vemo_dev_doc}/examples COMPONENT dev)
 
 # --- standins
 # Stand-ins, not the device's libraries: on the device the platform supplies

@@ -239,7 +239,7 @@ mkdir -p "$tmp/consumer/debian" "$tmp/symbols-root/DEBIAN"
 : >"$tmp/consumer/debian/control"
 cp -a "$root/usr" "$tmp/symbols-root/"
 dpkg-deb --ctrl-tarfile "$tmp/out/libvemoadm_${deb_version}_$arch.deb" | tar -xO ./symbols >"$tmp/symbols-root/DEBIAN/symbols"
-"${CC:-cc}" -I"$root/usr/include" tests/consumer/adm_example.c -o "$tmp/consumer/adm_example" \
+"${CC:-cc}" -I"$root/usr/include" packaging/examples/adm_example.c -o "$tmp/consumer/adm_example" \
   -L"$tmp/symbols-root/$lib" -lVemoADM
 IFS=. read -r major minor _ <<<"$version"
 shlibdeps=$(cd "$tmp/consumer" && dpkg-shlibdeps -O -l"$tmp/symbols-root/$lib" adm_example 2>/dev/null)
