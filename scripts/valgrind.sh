@@ -14,6 +14,9 @@ options="--error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,i
 options+=" --show-leak-kinds=definite,indirect --num-callers=30 --suppressions=$PWD/scripts/valgrind.supp"
 # Tests whose threads spin on each other crawl without fair scheduling.
 options+=" --fair-sched=yes"
+# The pool's concurrent-open test starts 512 threads at once; valgrind's
+# default table holds 500.
+options+=" --max-threads=1024"
 # Tests that count or fail allocations replace operator new in their
 # executable; memcheck keeps that one and watches the malloc beneath it.
 options+=" --soname-synonyms=somalloc=nouserintercepts"
