@@ -14,7 +14,7 @@
 #include "audio_format_convert.h"
 #include "bench_counters.h"
 #include "detector/frame_scan.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "floor_baseline.h"
 #include "host_buffer.h"
 #include "measurement_session.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "detector/zero_threshold.h"
 #include "property.h"
 

@@ -4,7 +4,7 @@
 
 #include "vemoadm/audio_delay_measurement.h"
 #include "audio_format_convert.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "detector/wall_clock.h"
 #include "log/adm_log.h"
 

@@ -16,7 +16,7 @@
 #include "vemoadm/adm_pool.h"
 #include "vemoadm/audio_delay_measurement.h"
 #include "debug_parameter.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "exact_block.h"
 #include "host_session.h"
 #include "log_capture.h"

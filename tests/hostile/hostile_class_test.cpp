@@ -15,7 +15,7 @@
 
 #include "vemoadm/adm_pool.h"
 #include "vemoadm/audio_delay_measurement.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "detector_test_support.h"
 #include "exact_block.h"
 #include "virtual_clock.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_format_convert.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 
 namespace vemo_signal {
 namespace {
@@ -61,11 +61,11 @@ TEST(SampleFormat, EncodesFullScaleAndSaturates)
 
 TEST(SampleFormat, CoversExactlyTheFormatsTheLibraryAccepts)
 {
-    ASSERT_EQ(SampleFormats().size(), std::size(AdmAudioDelayMeasurement::kSampleFormats));
-    for (const auto &accepted : AdmAudioDelayMeasurement::kSampleFormats) {
-        const SampleFormat *format = FindSampleFormat(accepted.format);
-        ASSERT_NE(format, nullptr) << accepted.format;
-        EXPECT_EQ(format->bytes, accepted.bytesPerSample);
+    ASSERT_EQ(SampleFormats().size(), std::size(AdmAudioDelayMeasurement::kFormatCodes));
+    for (const int32_t accepted : AdmAudioDelayMeasurement::kFormatCodes) {
+        const SampleFormat *format = FindSampleFormat(accepted);
+        ASSERT_NE(format, nullptr) << accepted;
+        EXPECT_EQ(format->bytes, AdmAudioDelayMeasurement::BytesPerSample(accepted));
     }
 }
 
