@@ -169,9 +169,7 @@ static AdmProbe *probe_new(const char *name, const AdmProbeConfig *config)
  * format and channels, and only formats the library reads pass. */
 static int constrain(snd_pcm_extplug_t *ext)
 {
-    unsigned int formats[ADMPROBE_FORMAT_COUNT];
-    admprobe_formats(formats);
-    int err = snd_pcm_extplug_set_param_list(ext, SND_PCM_EXTPLUG_HW_FORMAT, ADMPROBE_FORMAT_COUNT, formats);
+    int err = admprobe_format_constrain(ext);
     if (err == 0) {
         err = snd_pcm_extplug_set_param_link(ext, SND_PCM_EXTPLUG_HW_FORMAT, 1);
     }
@@ -236,7 +234,9 @@ SND_PCM_PLUGIN_DEFINE_FUNC(admprobe)
     }
     err = constrain(&probe->ext);
     if (err < 0) {
-        SNDERR("admprobe PCM %s: cannot set the formats " ADMPROBE_FORMATS_TEXT ": %s", pcm_name, snd_strerror(err));
+        char formats[128];
+        SNDERR("admprobe PCM %s: cannot set the formats %s: %s", pcm_name, admprobe_formats_text(formats, sizeof formats),
+               snd_strerror(err));
         snd_pcm_extplug_delete(&probe->ext); /* closes the probe too */
         return err;
     }
