@@ -27,7 +27,7 @@
 #include "byte_reader.h"
 #include "detector/accepted_formats.h"
 #include "exact_block.h"
-#include "log/report_conventions.h"
+#include "report_conventions.h"
 #include "fuzz_check.h"
 #include "hilog.h"
 #include "property.h"
@@ -112,7 +112,7 @@ std::vector<Record> TakeRecords()
 // The line starts with the tag exactly as built, whatever the stage holds.
 bool StartsWithTag(const std::string &message, const std::string &tag)
 {
-    const std::string expected = "CheckAudioData: find latency measurement signal in " + tag + ", Time=";
+    const std::string expected = AdmAudioDelayMeasurement::DetectionLineHead(tag);
     const size_t compared = expected.size() < kMessageLimit ? expected.size() : kMessageLimit;
     return message.size() >= compared && message.compare(0, compared, expected, 0, compared) == 0;
 }

@@ -4,6 +4,7 @@
 #include "vemoadm/audio_delay_measurement.h"
 #include "bounded_print.h"
 #include "log/adm_log.h"
+#include "report_conventions.h"
 
 namespace AdmAudioDelayMeasurement {
 namespace {
@@ -26,7 +27,8 @@ void AudioDelayMeasurement::OutputDetectResult(DetectPeakInfo &info)
     char text[kReportTextBytes] = {};
     const double offsetMs = PeakOffsetMs(info.peakFrame, config.sampleRate);
     // A text that does not fit is an error, never a silently cut time.
-    if (snprintf_s(text, sizeof(text), sizeof(text), "%s+%.2f", info.time.c_str(), offsetMs) < 0) {
+    if (snprintf_s(text, sizeof(text), sizeof(text), "%s" VEMO_ADM_DETECTION_OFFSET_SIGN "%.2f", info.time.c_str(),
+                   offsetMs) < 0) {
         AdmLog(AdmMessage::InvalidTimestamp, "OutputDetectResult");
         return;
     }

@@ -5,7 +5,7 @@
 #include "bounded_print.h"
 #include "detector/frame_scan.h"
 #include "detector/wall_clock.h"
-#include "log/report_conventions.h"
+#include "report_conventions.h"
 
 namespace AdmAudioDelayMeasurement {
 namespace {

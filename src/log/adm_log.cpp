@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "report_conventions.h"
+
 namespace AdmAudioDelayMeasurement::adm_log {
 namespace {
 
@@ -73,10 +75,10 @@ constexpr std::array<char, kBytes> SectionBytes(const CatalogueEntry<Id> (&catal
 constexpr CatalogueEntry<AdmMessage> kCatalogue[] = {
     {AdmMessage::InvalidTimestamp, kLevelError, "%s:Invalid Timestamp"},
     {AdmMessage::Detection, kLevelInfo,
-     "CheckAudioData: find latency measurement signal in %{public}s, Time=%{public}s"},
+     VEMO_ADM_DETECTION_PREFIX VEMO_ADM_DETECTION_MARKER "%{public}s" VEMO_ADM_DETECTION_TIME "%{public}s"},
     {AdmMessage::InvalidParameters, kLevelError, "%s: invalid parameters, abort analyze"},
     {AdmMessage::SetAgentFail, kLevelError, "%s: SetAgent fail, abort analyze"},
-    {AdmMessage::Enable, kLevelInfo, "enable AudioDelayMeasurement"},
+    {AdmMessage::Enable, kLevelInfo, VEMO_ADM_ENABLE_MESSAGE},
     {AdmMessage::InvalidInput, kLevelError, "%s:invalid input param: stage or cfg or data"},
     {AdmMessage::Disable, kLevelInfo, "disable AudioDelayMeasurement"},
     {AdmMessage::DisableHandle, kLevelInfo, "disable AudioDelayMeasurement in io_handle=%d;count=%d"},
