@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "byte_reader.h"
 #include "detector/accepted_formats.h"
 #include "exact_block.h"

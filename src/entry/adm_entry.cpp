@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "entry/held_handles.h"
 #include "log/adm_log.h"
 #include "pool/adm_pool_instance.h"
@@ -120,7 +120,7 @@ template <Analysis analyse>
             return;
         }
         // The call counted itself in on the pool's readers.
-        pool->Lock().AssertReading();
+        pool->Readers().AssertReading();
         // On the stack: a steady stream's call allocates nothing, whatever the stage's length.
         const std::string_view stageName(stage);
         const PairTag tag(ioHandle, stageName);

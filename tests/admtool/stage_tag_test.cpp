@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 
 namespace admtool {
 namespace {

@@ -8,7 +8,7 @@
 #include <climits>
 #include <string>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "detector_test_support.h"
 #include "failing_allocation.h"
 #include "hilog.h"

@@ -32,7 +32,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "adm_thread_annotations.h"
+#include "pool/adm_thread_annotations.h"
 
 namespace AdmAudioDelayMeasurement {
 
