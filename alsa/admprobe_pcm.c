@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "adm_measurement_off.h"
+#include "cache_line.h"
 #include "admprobe_config.h"
 #include "admprobe_format.h"
 #include "admprobe_meter.h"
@@ -19,7 +20,7 @@
 typedef struct AdmProbe {
     /* Read by the audio thread at every transfer: the probe keeps cache
      * lines of its own, apart from what other probes' threads write. */
-    alignas(64) snd_pcm_extplug_t ext;
+    alignas(VEMO_ADM_CACHE_LINE_BYTES) snd_pcm_extplug_t ext;
     char *name; /* the PCM's, for messages */
     char *stage;
     int32_t io_handle;

@@ -36,7 +36,7 @@ struct Detector {
 
 class AudioDelayMeasurement;
 
-// The working buffer: 16-bit samples on 64-byte cache lines of its own, so
+// The working buffer: 16-bit samples on cache lines of its own, so
 // that detectors analysed on different threads never write a common line.
 // It grows and never shrinks, and only its detector resizes it.
 class SampleBuffer {

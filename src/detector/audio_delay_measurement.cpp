@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "cache_line.h"
 #include "detector/accepted_formats.h"
 #include "detector/zero_threshold.h"
 #include "property.h"
@@ -41,8 +42,6 @@ bool SameSetUp(const ADMAudioConfig &a, const ADMAudioConfig &b)
     return a.channels == b.channels && a.sampleRate == b.sampleRate && a.format == b.format;
 }
 
-constexpr size_t kCacheLineBytes = 64;
-
 } // namespace
 
 // Never shrinks: a stream that alternates buffer sizes reallocates at most
@@ -53,7 +52,7 @@ void SampleBuffer::GrowTo(size_t samples)
     if (size_ >= samples) {
         return;
     }
-    const size_t lineBytes = (samples * sizeof(int16_t) + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
+    const size_t lineBytes = WholeCacheLines(samples * sizeof(int16_t));
     size_t storageBytes = lineBytes + kCacheLineBytes - 1;
     void *storage = ::operator new(storageBytes);
     void *aligned = storage;

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cache_line.h"
 #include "pool/adm_pool_lock.h"
 #include "pool/adm_reader_slots.h"
 #include "pool/adm_thread_annotations.h"
@@ -366,7 +367,6 @@ private:
     // A detector with its tag, the detector on cache lines of its own:
     // different pairs' detectors are written by different threads at once,
     // and lookups read the tags.
-    static constexpr size_t kCacheLineBytes = 64;
     struct Holder {
         Holder(int32_t ioHandle, const std::string &stage)
             : tag(GetFullTag(ioHandle, stage)), stageAt(tag.size() - stage.size()), detector(tag)
@@ -424,7 +424,7 @@ private:
         static size_t Bytes(size_t capacity)
         {
             const size_t bytes = sizeof(Run) + capacity * sizeof(Entry);
-            return (bytes + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
+            return WholeCacheLines(bytes);
         }
     };
     static_assert(alignof(Entry) <= alignof(Run) && sizeof(Run) % alignof(Entry) == 0, "entries follow the header");
