@@ -68,7 +68,7 @@ AudioDelayMeasurement::AudioDelayMeasurement(const std::string &fullTag) : tag(f
 
 std::string AudioDelayMeasurement::GetTag() const { return tag; }
 
-void AudioDelayMeasurement::SetAgentAudioConfig(const ADMAudioConfig &cfg)
+void AudioDelayMeasurement::StoreConfig(const ADMAudioConfig &cfg)
 {
     setUpInForce = setUpInForce && SameSetUp(cfg, config);
     config.channels = cfg.channels;
@@ -76,7 +76,7 @@ void AudioDelayMeasurement::SetAgentAudioConfig(const ADMAudioConfig &cfg)
     config.format = cfg.format;
 }
 
-void AudioDelayMeasurement::SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWidth)
+void AudioDelayMeasurement::StoreBufferSize(uint64_t bytes, uint64_t sampleWidth)
 {
     const uint32_t samples = SamplesIn(bytes, sampleWidth);
     const uint32_t frames = config.channels == 0 ? 0 : static_cast<uint32_t>(samples / config.channels);
@@ -86,11 +86,13 @@ void AudioDelayMeasurement::SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWi
     frameCount = frames;
 }
 
-void AudioDelayMeasurement::SetAgentCache() { cache.GrowTo(sampleCount); }
+void AudioDelayMeasurement::SizeWorkingBuffer() { cache.GrowTo(sampleCount); }
 
-void AudioDelayMeasurement::SetAgentDetector()
+void AudioDelayMeasurement::SetUpDetection()
 {
     char value[PROPERTY_VALUE_MAX] = {};
+    // "0" is the parameter's fixed default, yet no threshold is below 1
+    // (ZeroThresholdFromText): an unset parameter gives 1, a band of -1..1.
     property_get(kZeroThresholdKey, value, "0");
     detector.zeroThreshold = ZeroThresholdFromText(value);
     detector.reportDelayFrames = ReportDelayFrames(config.sampleRate);
@@ -101,7 +103,7 @@ void AudioDelayMeasurement::SetAgentDetector()
     detector.peakInfo.peak = INT16_MIN;
 }
 
-int32_t AudioDelayMeasurement::SetAgent(const ADMAudioConfig &cfg, uint64_t bytes)
+int32_t AudioDelayMeasurement::Configure(const ADMAudioConfig &cfg, uint64_t bytes)
 {
     if (setUpInForce && SameSetUp(cfg, config) && bytes == bufferBytes) {
         return 0;
@@ -118,13 +120,13 @@ int32_t AudioDelayMeasurement::SetAgent(const ADMAudioConfig &cfg, uint64_t byte
     // or a source slaved to another clock: only the counts follow them, so a
     // burst spanning such buffers is still reported.
     if (setUpInForce && SameSetUp(cfg, config)) {
-        SetAgentBufferInfo(bytes, width);
+        StoreBufferSize(bytes, width);
         setUpInForce = true;
         return 0;
     }
-    SetAgentAudioConfig(cfg);
-    SetAgentBufferInfo(bytes, width);
-    SetAgentDetector();
+    StoreConfig(cfg);
+    StoreBufferSize(bytes, width);
+    SetUpDetection();
     setUpInForce = true;
     return 0;
 }

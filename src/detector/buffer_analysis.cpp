@@ -37,7 +37,7 @@ bool WholeFrames(uint64_t size, uint64_t frameBytes)
 
 } // namespace
 
-void AudioDelayMeasurement::CheckMockedPcmData(const ADMAudioConfig &cfg, const void *data, uint64_t size)
+void AudioDelayMeasurement::AnalyseBuffer(const ADMAudioConfig &cfg, const void *data, uint64_t size)
 {
     if (!AcceptableBuffer(cfg, data, size)) {
         AdmLog(AdmMessage::InvalidParameters, "CheckMockedPcmData");
@@ -77,7 +77,7 @@ void AudioDelayMeasurement::AnalyseAnyLength(const ADMAudioConfig &cfg, const vo
 bool AudioDelayMeasurement::AnalyseStep(const ADMAudioConfig &cfg, const void *data, uint64_t bytes,
                                         const log_time *now, uint32_t firstFrame)
 {
-    if (SetAgent(cfg, bytes) == -1) {
+    if (Configure(cfg, bytes) == -1) {
         AdmLog(AdmMessage::SetAgentFail, "CheckMockedPcmData");
         return false;
     }

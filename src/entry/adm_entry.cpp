@@ -192,7 +192,7 @@ extern "C" VEMO_ADM_EXPORT void EnableADM(void) { adm::Contained(adm::Enable); }
 extern "C" VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
                                           const void *data, uint64_t size)
 {
-    adm::DetectIfEnabled<&adm::AudioDelayMeasurement::CheckMockedPcmData>(ioHandle, stage, cfg, data, size);
+    adm::DetectIfEnabled<&adm::AudioDelayMeasurement::AnalyseBuffer>(ioHandle, stage, cfg, data, size);
 }
 
 extern "C" VEMO_ADM_EXPORT void ADMDetectAnyLength(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
