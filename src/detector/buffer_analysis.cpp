@@ -7,6 +7,7 @@
 #include "detector/accepted_formats.h"
 #include "detector/wall_clock.h"
 #include "log/adm_log.h"
+#include "log/rare_failure.h"
 
 namespace AdmAudioDelayMeasurement {
 namespace {
@@ -26,6 +27,15 @@ bool AcceptableBuffer(const ADMAudioConfig &cfg, const void *data, uint64_t size
 uint64_t FrameBytes(const ADMAudioConfig &cfg, uint32_t sampleBytes)
 {
     return cfg.channels > kMaxBufferBytes / sampleBytes ? 0 : cfg.channels * sampleBytes;
+}
+
+// Kept off the analysis path: no platform's conversion refuses what set-up
+// accepted, unless it is broken.
+[[gnu::cold, gnu::noinline]] void NoteConversionFailure()
+{
+    if (const uint32_t nth = CountRareFailure(RareFailure::Conversion)) {
+        AdmLog(AdmDiagMessage::ConversionFailed, "CheckMockedPcmData", nth);
+    }
 }
 
 // Whole frames only, and few enough that every peak frame counted from the
@@ -85,6 +95,7 @@ bool AudioDelayMeasurement::AnalyseStep(const ADMAudioConfig &cfg, const void *d
     // them would date an old burst anew.
     if (memcpy_by_audio_format(cache.data(), static_cast<uint32_t>(cache.size() * sizeof(int16_t)), kFormatPcm16,
                                data, cfg.format, sampleCount) < 0) {
+        NoteConversionFailure();
         return false;
     }
     const bool due = now == nullptr ? DetectPeakSignal(detector, cache.data(), frameCount)

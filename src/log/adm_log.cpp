@@ -88,11 +88,18 @@ constexpr size_t kSectionSize = SectionSize(kCatalogue);
 static_assert(kSectionSize == 330, "the dictionary section is 330 bytes on the device");
 constexpr auto kOffsets = Offsets(kCatalogue);
 
-// The messages this library adds.
+// The messages this library adds. A failure that is counted rather than
+// logged each time says which of the process's it is, and when it is logged.
+#define VEMO_ADM_COUNTED_FAILURE "failure %u of the process (logged at 1, 2, 4, ...)"
 constexpr CatalogueEntry<AdmDiagMessage> kDiagCatalogue[] = {
     {AdmDiagMessage::ReadersStayed, kLevelError,
      "%s: calls inside for more than %d ms; io_handle=%d;count=%d left unfreed"},
+    {AdmDiagMessage::Contained, kLevelError,
+     "%s: %{public}s contained, the call returned early; " VEMO_ADM_COUNTED_FAILURE},
+    {AdmDiagMessage::ConversionFailed, kLevelError,
+     "%s: sample conversion failed, abort analyze; " VEMO_ADM_COUNTED_FAILURE},
 };
+#undef VEMO_ADM_COUNTED_FAILURE
 static_assert(InIdOrder(kDiagCatalogue), "catalogue entries must follow AdmDiagMessage order");
 constexpr size_t kDiagSectionSize = SectionSize(kDiagCatalogue);
 constexpr auto kDiagOffsets = Offsets(kDiagCatalogue);
