@@ -95,8 +95,9 @@ typedef struct ADMAudioConfig {
 
 /* Switches measurement on when "audio.latencymeas.debug" is exactly "1",
  * and then logs "enable AudioDelayMeasurement", again at every such call.
- * Never switches it off. Reads one system parameter and logs, and both the
- * parameter store and the logging service may lock: not meant for the
+ * Never switches it off. Takes locks on its way: the parameter store's, the
+ * pool's writers' mutex (the switch is set under it; the first call makes
+ * the pool, in static storage) and the logging service's: not meant for the
  * audio thread. */
 VEMO_ADM_EXPORT void EnableADM(void);
 

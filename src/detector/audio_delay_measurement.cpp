@@ -17,8 +17,8 @@ namespace {
 constexpr const char *kZeroThresholdKey = "audio.latencymeas.zerothreshold";
 constexpr uint64_t kReportDelayMs = ADM_REPORT_DELAY_MS;
 
-// Frames in 100 ms, counted in whole kilohertz as the device has always done
-// (44.1 kHz gives the same as 44 kHz). Rates too high for 32 bits saturate.
+// Frames in 100 ms, counted in whole kilohertz (44.1 kHz gives the same as
+// 44 kHz). Rates too high for 32 bits saturate.
 int32_t ReportDelayFrames(uint64_t sampleRate)
 {
     const uint64_t framesPerMs = sampleRate / 1000;

@@ -11,9 +11,9 @@ namespace {
 
 constexpr size_t kReportTextBytes = 32;
 
-// Offset of the peak inside its buffer. Single precision as on the device;
-// the product is formed in 64 bits so a peak frame beyond about two million
-// (only reachable through the class interface) cannot overflow.
+// Offset of the peak inside its buffer, in single precision; the product is
+// formed in 64 bits so a peak frame beyond about two million (only reachable
+// through the class interface) cannot overflow.
 float PeakOffsetMs(int32_t peakFrame, uint64_t sampleRate)
 {
     const int64_t frameMillis = static_cast<int64_t>(peakFrame) * 1000;

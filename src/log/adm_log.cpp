@@ -1,6 +1,15 @@
 // The message catalogues, stored as the logging service's dictionary expects:
 // each catalogue's formats NUL-terminated and back to back in a section of
 // its own, each named by its byte offset there.
+//
+// The device's catalogue, and what its arguments print, is byte for byte
+// what the device's own library logs: the service looks its formats up by
+// offset in its dictionary, and existing readers of device logs (tools,
+// dashboards, logs already collected) parse these lines and compare them
+// across devices. So the texts, their order and levels, and how a detection
+// line's numbers are made (the time of day at UTC+8, the offset computed in
+// single precision, the report delay counted in whole kilohertz) stay as
+// they are, even where another choice would read better.
 #include "log/adm_log.h"
 
 #include <array>
@@ -85,7 +94,7 @@ constexpr CatalogueEntry<AdmMessage> kCatalogue[] = {
 };
 static_assert(InIdOrder(kCatalogue), "catalogue entries must follow AdmMessage order");
 constexpr size_t kSectionSize = SectionSize(kCatalogue);
-static_assert(kSectionSize == 330, "the dictionary section is 330 bytes on the device");
+static_assert(kSectionSize == 330, "the dictionary section holds 330 bytes");
 constexpr auto kOffsets = Offsets(kCatalogue);
 
 // The messages this library adds. A failure that is counted rather than
