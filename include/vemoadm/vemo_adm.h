@@ -137,6 +137,10 @@ VEMO_ADM_EXPORT void EnableADM(void);
  *   off, and a buffer the detector refuses (more than ADM_MAX_BUFFER_BYTES
  *   bytes or none, zero channels or rate, format -1 or a code it does not
  *   know) logs each time it is handed over.
+ * - A failure inside (a failed allocation) ends the call, and nothing is
+ *   thrown to the host; a buffer the platform's conversion refuses is not
+ *   analysed. Each is logged at its 1st, 2nd, 4th, 8th ... occurrence in the
+ *   process, never at every call.
  *
  * The detection line's Time= is the wall clock (CLOCK_REALTIME) as a time of
  * day at a fixed UTC+8 (ADM_REPORT_UTC_OFFSET_HOURS), whatever the host's
