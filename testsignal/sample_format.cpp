@@ -46,6 +46,7 @@ void EncodeS24(double v, uint8_t *out)
 struct Coding {
     void (*encode)(double, uint8_t *);
     int16_t (*to_s16)(const uint8_t *);
+    bool known;  // told apart without comparing function pointers, which some builds cannot do at compile time
 };
 
 constexpr Coding CodingOf(int32_t code)
@@ -55,26 +56,26 @@ constexpr Coding CodingOf(int32_t code)
     case ADM_FORMAT_S16:
     case ADM_FORMAT_IEC61937:  // 16-bit words
     case ADM_FORMAT_ALT_S16:
-        return {EncodeS16, DecodeS16};
+        return {EncodeS16, DecodeS16, true};
     case ADM_FORMAT_U8:
-        return {EncodeU8, DecodeU8};
+        return {EncodeU8, DecodeU8, true};
     case ADM_FORMAT_S32:
     case ADM_FORMAT_ALT_S32:
-        return {EncodeS32, DecodeS32};
+        return {EncodeS32, DecodeS32, true};
     case ADM_FORMAT_Q8_24:
-        return {EncodeQ824, DecodeQ8_24};
+        return {EncodeQ824, DecodeQ8_24, true};
     case ADM_FORMAT_F32:
     case ADM_FORMAT_ALT_F32:
-        return {EncodeF32, DecodeFloat};
+        return {EncodeF32, DecodeFloat, true};
     case ADM_FORMAT_S24_PACKED:
     case ADM_FORMAT_ALT_S24_PACKED:
-        return {EncodeS24, DecodeS24Packed};
+        return {EncodeS24, DecodeS24Packed, true};
     default:
-        return {nullptr, nullptr};
+        return {nullptr, nullptr, false};
     }
 }
 
-#define VEMO_SIGNAL_CODED_(id, code, name, bytes) &&CodingOf(id).encode != nullptr
+#define VEMO_SIGNAL_CODED_(id, code, name, bytes) &&CodingOf(id).known
 static_assert(true ADM_SAMPLE_FORMATS(VEMO_SIGNAL_CODED_), "every format of the table has a coding");
 #undef VEMO_SIGNAL_CODED_
 

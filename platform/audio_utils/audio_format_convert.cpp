@@ -66,11 +66,12 @@ struct KnownFormat {
 constexpr KnownFormat kFormats[] = {ADM_SAMPLE_FORMATS(VEMO_PLATFORM_FORMAT_)};
 #undef VEMO_PLATFORM_FORMAT_
 
-// A format the table gains needs a reading here, as wide as the table says.
+// A format the table gains needs a reading here, as wide as the table says
+// (a code without one reads 0 bytes wide).
 constexpr bool EveryFormatRead()
 {
     for (const KnownFormat &f : kFormats) {
-        if (f.reading.toS16 == nullptr || f.reading.bytes != f.bytes) {
+        if (f.reading.bytes != f.bytes) {
             return false;
         }
     }
