@@ -44,7 +44,9 @@ protected:
     {
         std::vector<uint8_t> in(values.size() * 4 + 64);
         uint8_t *src = in.data() + (64 - reinterpret_cast<uintptr_t>(in.data()) % 32) % 32 + misalignment;
-        std::memcpy(src, values.data(), values.size() * 4);
+        if (!values.empty()) {  // an empty vector's data() may be null, which memcpy must not get
+            std::memcpy(src, values.data(), values.size() * 4);
+        }
         // Canaries after the end: nothing past the count is written.
         std::vector<uint8_t> out(values.size() * 2 + 32, 0xA5);
         GetParam().convert(out.data() + 1, src, static_cast<uint32_t>(values.size()));
