@@ -24,6 +24,7 @@
 #include "allocation_counter.h"
 #include "child_process.h"
 #include "log_lines.h"
+#include "sanitizer_build.h"
 
 namespace {
 
@@ -333,6 +334,9 @@ void LogFromTheHandler(int) { HiLogPrintDictNew(3, 4, kDomain, "VemoADM", 0, 0, 
 
 TEST(HiLogSinkReentry, ASignalHandlerLoggingOverItsThreadsLineDropsItsLine)
 {
+#ifdef VEMO_TEST_THREAD_SANITIZER
+    GTEST_SKIP() << "the handler makes calls a handler must not, on purpose, and ThreadSanitizer reports each";
+#endif
     const std::string path = vemo_test::TempPath("adm.log");
     const ChildResult r = RunInChild(
         {{"ADM_LOG_FILE", path}},
