@@ -41,60 +41,47 @@ void EncodeS24(double v, uint8_t *out)
     out[2] = static_cast<uint8_t>(s >> 16);
 }
 
-// How each format of vemo_adm.h's table is written, and what the host
-// conversion reads back from it.
-struct Coding {
-    void (*encode)(double, uint8_t *);
-    int16_t (*to_s16)(const uint8_t *);
-    bool known;  // told apart without comparing function pointers, which some builds cannot do at compile time
-};
-
-constexpr Coding CodingOf(int32_t code)
+// A format of vemo_adm.h's table, written as the tool writes it and read
+// back as the host conversion reads it. A code without a coding here comes
+// out 0 bytes wide, so that the check below finds it without comparing
+// function pointers, which some builds cannot do at compile time.
+constexpr SampleFormat Coded(int32_t code, const char *name, uint32_t bytes)
 {
     using namespace vemo_platform;
     switch (code) {
     case ADM_FORMAT_S16:
     case ADM_FORMAT_IEC61937:  // 16-bit words
     case ADM_FORMAT_ALT_S16:
-        return {EncodeS16, DecodeS16, true};
+        return {code, name, bytes, EncodeS16, DecodeS16};
     case ADM_FORMAT_U8:
-        return {EncodeU8, DecodeU8, true};
+        return {code, name, bytes, EncodeU8, DecodeU8};
     case ADM_FORMAT_S32:
     case ADM_FORMAT_ALT_S32:
-        return {EncodeS32, DecodeS32, true};
+        return {code, name, bytes, EncodeS32, DecodeS32};
     case ADM_FORMAT_Q8_24:
-        return {EncodeQ824, DecodeQ8_24, true};
+        return {code, name, bytes, EncodeQ824, DecodeQ8_24};
     case ADM_FORMAT_F32:
     case ADM_FORMAT_ALT_F32:
-        return {EncodeF32, DecodeFloat, true};
+        return {code, name, bytes, EncodeF32, DecodeFloat};
     case ADM_FORMAT_S24_PACKED:
     case ADM_FORMAT_ALT_S24_PACKED:
-        return {EncodeS24, DecodeS24Packed, true};
+        return {code, name, bytes, EncodeS24, DecodeS24Packed};
     default:
-        return {nullptr, nullptr, false};
+        return {code, name, 0, nullptr, nullptr};
     }
 }
 
-#define VEMO_SIGNAL_CODED_(id, code, name, bytes) &&CodingOf(id).known
+#define VEMO_SIGNAL_CODED_(id, code, name, width) &&Coded(id, name, width).bytes == (width)
 static_assert(true ADM_SAMPLE_FORMATS(VEMO_SIGNAL_CODED_), "every format of the table has a coding");
 #undef VEMO_SIGNAL_CODED_
-
-// Every format of the table, named and sized by it.
-std::vector<SampleFormat> TableFormats()
-{
-    std::vector<SampleFormat> formats;
-#define VEMO_SIGNAL_FORMAT_(id, code, name, bytes) \
-    formats.push_back(SampleFormat{id, name, bytes, CodingOf(id).encode, CodingOf(id).to_s16});
-    ADM_SAMPLE_FORMATS(VEMO_SIGNAL_FORMAT_)
-#undef VEMO_SIGNAL_FORMAT_
-    return formats;
-}
 
 } // namespace
 
 const std::vector<SampleFormat> &SampleFormats()
 {
-    static const std::vector<SampleFormat> kFormats = TableFormats();
+#define VEMO_SIGNAL_FORMAT_(id, code, name, bytes) Coded(id, name, bytes),
+    static const std::vector<SampleFormat> kFormats = {ADM_SAMPLE_FORMATS(VEMO_SIGNAL_FORMAT_)};
+#undef VEMO_SIGNAL_FORMAT_
     return kFormats;
 }
 

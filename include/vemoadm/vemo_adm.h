@@ -45,10 +45,10 @@ extern "C" {
     X(ADM_FORMAT_ALT_S32, 0x3D000003, "0x3D000003", 4)        /* as ADM_FORMAT_S32 */                          \
     X(ADM_FORMAT_ALT_F32, 0x3D000004, "0x3D000004", 4)        /* as ADM_FORMAT_F32 */
 
-#define ADM_FORMAT_ENUMERATOR_(id, code, name, bytes) id = code,
+#define ADM_FORMAT_ENUMERATOR_(id, code, name, bytes) id = (code),
 typedef enum ADMSampleFormat {
-    ADM_FORMAT_INVALID = -1, /* all bits set: the host's "no valid format" */
     ADM_SAMPLE_FORMATS(ADM_FORMAT_ENUMERATOR_)
+    ADM_FORMAT_INVALID = -1 /* all bits set: the host's "no valid format" */
 } ADMSampleFormat;
 #undef ADM_FORMAT_ENUMERATOR_
 
@@ -61,18 +61,12 @@ typedef enum ADMSampleFormat {
 
 /* Bytes one sample of `format` takes in the host's buffer; 0 for a code
  * the library refuses. */
-#define ADM_FORMAT_WIDTH_CASE_(id, code, name, bytes) \
-    case id:                                          \
-        return bytes;
+#define ADM_FORMAT_WIDTH_OR_(id, code, name, bytes) format == (id) ? bytes##u :
 ADM_INLINE uint32_t ADMBytesPerSample(int32_t format)
 {
-    switch (format) {
-        ADM_SAMPLE_FORMATS(ADM_FORMAT_WIDTH_CASE_)
-    default:
-        return 0;
-    }
+    return ADM_SAMPLE_FORMATS(ADM_FORMAT_WIDTH_OR_) 0u;
 }
-#undef ADM_FORMAT_WIDTH_CASE_
+#undef ADM_FORMAT_WIDTH_OR_
 
 /* The largest buffer ADMDetect analyses, in bytes; a longer one is refused
  * with an error line. ADMDetectAnyLength takes buffers of any length. */
