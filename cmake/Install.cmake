@@ -3,7 +3,7 @@
 #   library   libVemoADM.so, in the library folder
 #   dev       the public headers, the CMake package, vemoadm.pc, an example
 #   standins  the host stand-ins, in a private folder below the library's
-#   tools     admtool, its manual page, bash completion and examples
+#   tools     admtool, its manual page, bash completion, README and examples
 # and those the host plugins' folders add (gstreamer, alsa). Every
 # component gets its licence and changelog in share/doc/<package>.
 #
@@ -15,9 +15,9 @@ include(CMakePackageConfigHelpers)
 # Records a component's package (the rows of packaging/packages.cmake) in
 # global properties: VEMO_ADM_PACKAGE_<component>_<field>.
 function(vemo_debian_package component)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "NAME;SECTION;SYNOPSIS;DESCRIPTION" "DEPENDS;RECOMMENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "NAME;SECTION;SYNOPSIS;DESCRIPTION" "DEPENDS;SUGGESTS")
   set_property(GLOBAL APPEND PROPERTY VEMO_ADM_PACKAGED_COMPONENTS ${component})
-  foreach(field IN ITEMS NAME SECTION SYNOPSIS DESCRIPTION DEPENDS RECOMMENDS)
+  foreach(field IN ITEMS NAME SECTION SYNOPSIS DESCRIPTION DEPENDS SUGGESTS)
     set_property(GLOBAL PROPERTY VEMO_ADM_PACKAGE_${component}_${field} "${arg_${field}}")
   endforeach()
 endfunction()
@@ -83,7 +83,7 @@ install(CODE "
 " COMPONENT dev)
 
 vemo_package_doc_dir(dev vemo_dev_doc)
-install(FILES ${PROJECT_SOURCE_DIR}/tests/consumer/adm_example.c DESTINATION ${vemo_dev_doc}/examples COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/adm_example.c DESTINATION ${vemo_dev_doc}/examples COMPONENT dev)
 
 # --- standins
 # Stand-ins, not the device's libraries: on the device the platform supplies

@@ -8,6 +8,7 @@
 
 #include "burst_shape.h"
 #include "sample_format.h"
+#include "signal_option_ranges.h"
 #include "signal_stream.h"
 
 struct AdmSignal {
@@ -46,6 +47,8 @@ vemo_signal::Shape ShapeOf(AdmSignalShape shape)
     return vemo_signal::Shape::kClick;
 }
 
+AdmSignalRange RangeOf(vemo_signal::OptionRange range) { return AdmSignalRange{range.lowest, range.highest}; }
+
 } // namespace
 
 extern "C" AdmSignalOptions adm_signal_default_options(void)
@@ -61,6 +64,10 @@ extern "C" AdmSignalOptions adm_signal_default_options(void)
     options.spread_ms = schedule.spread_ms;
     return options;
 }
+
+extern "C" AdmSignalRange adm_signal_period_range_ms(void) { return RangeOf(vemo_signal::kPeriodRangeMs); }
+extern "C" AdmSignalRange adm_signal_spread_range_ms(void) { return RangeOf(vemo_signal::kSpreadRangeMs); }
+extern "C" AdmSignalRange adm_signal_level_range_dbfs(void) { return RangeOf(vemo_signal::kLevelRangeDbfs); }
 
 extern "C" double adm_signal_shortest_allowed_interval_ms(void) { return vemo_signal::kShortestIntervalMs; }
 

@@ -31,6 +31,16 @@ typedef struct AdmSignalOptions {
  * with a fixed period. */
 AdmSignalOptions adm_signal_default_options(void);
 
+/* The values an option takes, the same as admtool's. */
+typedef struct AdmSignalRange {
+    double lowest;
+    double highest;
+} AdmSignalRange;
+
+AdmSignalRange adm_signal_period_range_ms(void);
+AdmSignalRange adm_signal_spread_range_ms(void);
+AdmSignalRange adm_signal_level_range_dbfs(void);
+
 /* Intervals shorter than this run into the report window of the burst before. */
 double adm_signal_shortest_allowed_interval_ms(void);
 /* The shortest interval the options give. */

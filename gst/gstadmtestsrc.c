@@ -377,13 +377,16 @@ static void gst_adm_test_src_class_init(GstAdmTestSrcClass *klass)
     object_class->finalize = gst_adm_test_src_finalize;
 
     const AdmSignalOptions defaults = adm_signal_default_options();
+    const AdmSignalRange period_ms = adm_signal_period_range_ms();
+    const AdmSignalRange spread_ms = adm_signal_spread_range_ms();
+    const AdmSignalRange level_dbfs = adm_signal_level_range_dbfs();
     /* The schedule is laid out when the stream starts. */
     const GParamFlags flags = G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY;
     g_object_class_install_property(
         object_class, PROP_PERIOD,
         g_param_spec_double("period", "Period (ms)",
                             "Interval between burst onsets in ms; the first burst comes one period after the start",
-                            adm_signal_shortest_allowed_interval_ms(), 60000.0, defaults.period_ms, flags));
+                            period_ms.lowest, period_ms.highest, defaults.period_ms, flags));
     g_object_class_install_property(
         object_class, PROP_NUM_BURSTS,
         g_param_spec_uint("num-bursts", "Number of bursts",
@@ -395,7 +398,8 @@ static void gst_adm_test_src_class_init(GstAdmTestSrcClass *klass)
                                                       GST_TYPE_ADM_TEST_SRC_SHAPE, defaults.shape, flags));
     g_object_class_install_property(object_class, PROP_LEVEL,
                                     g_param_spec_double("level", "Level (dBFS)", "Peak level of each burst in dBFS",
-                                                        -90.0, 0.0, defaults.level_dbfs, flags));
+                                                        level_dbfs.lowest, level_dbfs.highest, defaults.level_dbfs,
+                                                        flags));
     g_object_class_install_property(
         object_class, PROP_PATTERN,
         g_param_spec_int64("pattern", "Pattern seed",
@@ -405,8 +409,8 @@ static void gst_adm_test_src_class_init(GstAdmTestSrcClass *klass)
                            -1, G_MAXUINT32, defaults.pattern_seed, flags));
     g_object_class_install_property(
         object_class, PROP_SPREAD,
-        g_param_spec_double("spread", "Spread (ms)", "Half-width of the pattern's intervals in ms", 0.0, 10000.0,
-                            defaults.spread_ms, flags));
+        g_param_spec_double("spread", "Spread (ms)", "Half-width of the pattern's intervals in ms", spread_ms.lowest,
+                            spread_ms.highest, defaults.spread_ms, flags));
     g_object_class_install_property(
         object_class, PROP_SAMPLES_PER_BUFFER,
         g_param_spec_int("samplesperbuffer", "Frames per buffer",

@@ -1,5 +1,6 @@
 # admtool's manual page and bash completion, made from the built tool's own
-# help at build time, and the examples: all in the tools component.
+# help at build time, its README and the examples: all in the tools
+# component.
 set(vemo_pack ${PROJECT_SOURCE_DIR}/packaging)
 
 find_program(VEMO_ADM_HELP2MAN help2man)
@@ -29,8 +30,9 @@ install(FILES ${vemo_generated}/admtool.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME admtool COMPONENT tools)
 
 vemo_package_doc_dir(tools vemo_tools_doc)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/admtool/README.md DESTINATION ${vemo_tools_doc} COMPONENT tools)
 install(PROGRAMS ${vemo_pack}/examples/budget-check.sh ${vemo_pack}/examples/gst-pipeline.sh
   DESTINATION ${vemo_tools_doc}/examples COMPONENT tools)
-install(FILES ${vemo_pack}/examples/gitlab-ci.yml ${vemo_pack}/examples/asoundrc
+install(FILES ${vemo_pack}/examples/gitlab-ci.yml
   ${vemo_pack}/examples/prometheus.yml ${vemo_pack}/examples/grafana-dashboard.json
   DESTINATION ${vemo_tools_doc}/examples COMPONENT tools)

@@ -1,6 +1,9 @@
 # One Debian package per install component: its name, section, synopsis
-# and description, and the other components it needs (DEPENDS, at the same
-# version) or the Debian packages it recommends. A component that some
+# and description, the other components it needs (DEPENDS, at the same
+# version) and the Debian packages it suggests. Only suggests: a plain
+# `apt install` brings recommended packages too, and what this project's
+# packages would recommend (gnuplot-nox's groff and ImageMagick, above all)
+# is many times their own size. A component that some
 # build leaves out (no GStreamer, no ALSA) is simply not packaged; a
 # component installed without a row here is refused when configuring.
 #
@@ -59,18 +62,20 @@ vemo_debian_package(tools
   SECTION sound
   SYNOPSIS "audio delay measurement toolkit (admtool)"
   DEPENDS library standins
-  RECOMMENDS gnuplot-nox graphviz
+  SUGGESTS gnuplot-nox graphviz
   DESCRIPTION [[
 admtool makes the test signal, simulates pipelines of stages through
 libVemoADM.so, checks sound files against its detector and turns the
 library's log lines into stage-to-stage delays: count, mean, median, p95,
 spread and trend per stage pair, pass/fail delay budgets for CI, plots
-(through gnuplot), diagrams of the pipeline (through Graphviz) and metrics
+(through gnuplot, gnuplot-nox), diagrams of the pipeline (through Graphviz,
+graphviz) and metrics
 for Prometheus: an OpenMetrics file, or a /metrics endpoint while it
 follows a log.
 
 The examples show a CI job that fails on a delay budget, a GStreamer
-pipeline and an ALSA configuration to measure, and a Prometheus scrape
+pipeline and an ALSA configuration to measure (with a script that measures
+it on a machine without a sound card), and a Prometheus scrape
 configuration and a Grafana dashboard for a lab's delays.
 ]])
 
@@ -79,6 +84,7 @@ vemo_debian_package(gstreamer
   SECTION libs
   SYNOPSIS "GStreamer elements for audio delay measurement"
   DEPENDS library
+  SUGGESTS gstreamer1.0-tools
   DESCRIPTION [[
 admprobe hands every audio buffer passing it to libVemoADM.so as one stage
 of a stream, so that two or more probes in a pipeline measure the delays
@@ -90,6 +96,7 @@ vemo_debian_package(alsa
   SECTION libs
   SYNOPSIS "ALSA PCM plugin for audio delay measurement"
   DEPENDS library
+  SUGGESTS alsa-utils
   DESCRIPTION [[
 The admprobe PCM plugin hands the audio an ALSA program writes or reads to
 libVemoADM.so as one stage of a stream, then passes it on to its slave PCM
@@ -102,6 +109,7 @@ vemo_debian_package(pipewire
   SECTION sound
   SYNOPSIS "PipeWire tap for audio delay measurement (vemoadm-pw-tap)"
   DEPENDS library
+  SUGGESTS pipewire-bin
   DESCRIPTION [[
 vemoadm-pw-tap reads the audio of any output ports of a running PipeWire
 graph, without changing it, and hands it every cycle to libVemoADM.so as
@@ -116,6 +124,7 @@ vemo_debian_package(chain_plugins
   SECTION sound
   SYNOPSIS "LADSPA and LV2 probes for audio delay measurement"
   DEPENDS library
+  SUGGESTS ladspa-sdk lilv-utils alsa-utils
   DESCRIPTION [[
 A probe passes its audio on unchanged and hands every block to
 libVemoADM.so as one stage of a stream. Probes before and after a plugin in

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the release preset and runs admtool simulate
-# (extra arguments go to it; see tools/admtool/README.md), writing the
-# library's log lines to build/demo/simulate.log for analyze to read.
+# Installs what it needs (install-deps.sh --demo), builds the library and
+# admtool (the demo preset, in build/demo) and runs admtool simulate (extra
+# arguments go to it; see tools/admtool/README.md), writing the library's
+# log lines to build/demo/simulate.log for analyze to read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target admtool
-admtool=$PWD/build/release/tools/admtool/admtool
+scripts/install-deps.sh --demo
+cmake --preset demo >/dev/null
+cmake --build --preset demo --target admtool
+admtool=$PWD/build/demo/tools/admtool/admtool
 log=$PWD/build/demo/simulate.log
-mkdir -p "$(dirname "$log")"
 
 cat <<'TEXT'
 

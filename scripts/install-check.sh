@@ -127,8 +127,8 @@ check_run() {
 
 # C through pkg-config: the README's example, which must be the tested file.
 readme_example=$(sed -n '/^```c$/,/^```$/p' README.md | sed '1d;$d')
-[ "$readme_example" = "$(cat tests/consumer/adm_example.c)" ] ||
-  fail "README's C example differs from tests/consumer/adm_example.c"
+[ "$readme_example" = "$(cat packaging/examples/adm_example.c)" ] ||
+  fail "README's C example differs from packaging/examples/adm_example.c"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 pc_version=$(pkg-config --modversion vemoadm)
 [ "$pc_version" = "$version" ] || fail "vemoadm.pc says $pc_version, project $version"
@@ -137,7 +137,7 @@ pc_flags=$(pkg-config --cflags --libs vemoadm | sed 's/ *$//')
 [ "$pc_flags" = "-I$prefix/include -L$libdir -lVemoADM" ] || fail "vemoadm.pc gives '$pc_flags'"
 # shellcheck disable=SC2046 # pkg-config prints one flag per word
 "${CC:-cc}" -std=c11 -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags vemoadm) \
-  tests/consumer/adm_example.c -o "$tmp/adm_example" $(pkg-config --libs vemoadm) \
+  packaging/examples/adm_example.c -o "$tmp/adm_example" $(pkg-config --libs vemoadm) \
   -Wl,-rpath,"$(pkg-config --variable=libdir vemoadm)"
 check_run c_pkg_config 'handle=13:render' '2\.00' "$tmp/adm_example"
 

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds, tests and runs with.
-# Idempotent: does nothing when every package is already there.
+# Installs the Debian packages of one of two sets, without their
+# recommendations. Idempotent: does nothing when every package is there.
+#
+#   install-deps.sh --demo   building the library and admtool and running
+#                            them: what scripts/demo.sh needs
+#   install-deps.sh --all    (the default) everything scripts/test.sh builds,
+#                            tests and checks with: the host plugins' hosts,
+#                            the sound servers, the cross build, the
+#                            sanitizers' runtimes, the analysers, packaging
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config clang binutils python3
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev libfmt-dev nlohmann-json3-dev libsndfile1-dev libsamplerate0-dev gnuplot-nox
+demo=(
+  build-essential cmake ninja-build pkg-config
+  libcli11-dev libfmt-dev nlohmann-json3-dev libsndfile1-dev libsamplerate0-dev
+)
+rest=(
+  clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev gnuplot-nox
   g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user googletest
   libclang-rt-14-dev valgrind clang-tidy cppcheck
   abigail-tools dpkg-dev file
@@ -18,6 +27,15 @@ packages=(
   graphviz lintian help2man bash-completion
   prometheus-cpp-dev prometheus
 )
+
+case "${1:---all}" in
+  --demo) packages=("${demo[@]}") ;;
+  --all) packages=("${demo[@]}" "${rest[@]}") ;;
+  *)
+    echo "usage: $0 [--demo|--all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 # - the packages made: one per install component of the build, each with a
 #   -dbgsym package when it holds binaries; their files (dpkg-deb -c) and
 #   control fields (dpkg-deb -I); lintian on every one, failing on any
-#   error;
+#   error; installed into an empty root and purged, nothing left behind;
 # - unpacked into a throwaway root (dpkg -x): where the libraries land and
 #   their run paths, each binary's debug file by build ID, admtool loading the unpacked libraries and nothing
 #   else, vemoadm.pc's paths, the dependencies the symbols file gives a
@@ -12,7 +12,7 @@
 #   and option of the tool) and the bash completion (sourced in bash);
 # - the examples: the budget script against a log of admtool simulate
 #   --clock virtual and, where their plugins are packaged, the GStreamer
-#   pipeline and the ALSA configuration;
+#   pipeline and the ALSA configuration (paced without a sound card);
 # - where they are packaged, the LADSPA and LV2 probes: both load the
 #   unpacked library, analyseplugin and lv2info read them, and their ALSA
 #   example finds every burst at both probes.
@@ -41,17 +41,18 @@ trap 'rm -rf "$tmp"' EXIT
 # Component, package, section, files ("=" the package holds exactly these
 # beside its doc folder's copyright and changelog, "+" at least these),
 # sibling dependencies (at this version) and Debian packages it must
-# depend on and recommend.
+# depend on and suggest. None recommends anything: apt installs recommended
+# packages unasked, and gnuplot-nox's alone are some 150 more.
 doc=usr/share/doc
 packages=(
   "library|libvemoadm|libs|= $lib/libVemoADM.so usr/share/lintian/overrides/libvemoadm|vemoadm-host-standins (= $deb_version)|libc6 libstdc++6|"
   "dev|libvemoadm-dev|libdevel|= usr/include/vemoadm/adm_pool.h usr/include/vemoadm/audio_delay_measurement.h usr/include/vemoadm/vemo_adm.h usr/include/vemoadm/vemo_adm_version.h $lib/cmake/VemoADM/VemoADMConfig.cmake $lib/cmake/VemoADM/VemoADMConfigVersion.cmake $lib/pkgconfig/vemoadm.pc $doc/libvemoadm-dev/examples/adm_example.c|libvemoadm (= $deb_version)||"
   "standins|vemoadm-host-standins|libs|= $lib/vemoadm/libVemoAudioUtils.so $lib/vemoadm/libboundedprint.so $lib/vemoadm/libhilog.so $lib/vemoadm/libproperty.z.so $doc/vemoadm-host-standins/README.md||libc6 libstdc++6|"
-  "tools|vemoadm-tools|sound|= usr/bin/admtool usr/share/man/man1/admtool.1.gz usr/share/bash-completion/completions/admtool $doc/vemoadm-tools/examples/asoundrc $doc/vemoadm-tools/examples/budget-check.sh $doc/vemoadm-tools/examples/gitlab-ci.yml $doc/vemoadm-tools/examples/gst-pipeline.sh $doc/vemoadm-tools/examples/grafana-dashboard.json $doc/vemoadm-tools/examples/prometheus.yml|libvemoadm (= $deb_version), vemoadm-host-standins (= $deb_version)|libc6 libstdc++6 libsndfile1 libsamplerate0 libfmt9 libprometheus-cpp-pull1.0|gnuplot-nox graphviz"
-  "gstreamer|gstreamer1.0-vemoadm|libs|+ $lib/gstreamer-1.0/libgstadmprobe.so|libvemoadm (= $deb_version)|libc6 libgstreamer1.0-0|"
-  "alsa|libasound2-plugin-vemoadm|libs|+ $lib/alsa-lib/libasound_module_pcm_admprobe.so|libvemoadm (= $deb_version)|libc6 libasound2|"
-  "pipewire|vemoadm-pipewire-tap|sound|= usr/bin/vemoadm-pw-tap usr/share/man/man1/vemoadm-pw-tap.1.gz $doc/vemoadm-pipewire-tap/README.md|libvemoadm (= $deb_version)|libc6 libpipewire-0.3-0|"
-  "chain_plugins|vemoadm-chain-plugins|sound|= usr/lib/ladspa/vemoadm_probe.so usr/lib/lv2/vemoadm-probe.lv2/manifest.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm-probe.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so $doc/vemoadm-chain-plugins/README.md $doc/vemoadm-chain-plugins/examples/asoundrc $doc/vemoadm-chain-plugins/examples/filter-chain-probes.conf|libvemoadm (= $deb_version)|libc6|"
+  "tools|vemoadm-tools|sound|= usr/bin/admtool usr/share/man/man1/admtool.1.gz usr/share/bash-completion/completions/admtool $doc/vemoadm-tools/README.md $doc/vemoadm-tools/examples/budget-check.sh $doc/vemoadm-tools/examples/gitlab-ci.yml $doc/vemoadm-tools/examples/gst-pipeline.sh $doc/vemoadm-tools/examples/grafana-dashboard.json $doc/vemoadm-tools/examples/prometheus.yml|libvemoadm (= $deb_version), vemoadm-host-standins (= $deb_version)|libc6 libstdc++6 libsndfile1 libsamplerate0 libfmt9 libprometheus-cpp-pull1.0|gnuplot-nox graphviz"
+  "gstreamer|gstreamer1.0-vemoadm|libs|+ $lib/gstreamer-1.0/libgstadmprobe.so $doc/gstreamer1.0-vemoadm/README.md|libvemoadm (= $deb_version)|libc6 libgstreamer1.0-0|gstreamer1.0-tools"
+  "alsa|libasound2-plugin-vemoadm|libs|+ $lib/alsa-lib/libasound_module_pcm_admprobe.so $doc/libasound2-plugin-vemoadm/README.md $doc/libasound2-plugin-vemoadm/examples/admprobe.conf $doc/libasound2-plugin-vemoadm/examples/alsa-without-card.sh $doc/libasound2-plugin-vemoadm/examples/pipewire-admprobe-sink.conf|libvemoadm (= $deb_version)|libc6 libasound2|alsa-utils"
+  "pipewire|vemoadm-pipewire-tap|sound|= usr/bin/vemoadm-pw-tap usr/share/man/man1/vemoadm-pw-tap.1.gz $doc/vemoadm-pipewire-tap/README.md|libvemoadm (= $deb_version)|libc6 libpipewire-0.3-0|pipewire-bin"
+  "chain_plugins|vemoadm-chain-plugins|sound|= usr/lib/ladspa/vemoadm_probe.so usr/lib/lv2/vemoadm-probe.lv2/manifest.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm-probe.ttl usr/lib/lv2/vemoadm-probe.lv2/vemoadm_probe.so $doc/vemoadm-chain-plugins/README.md $doc/vemoadm-chain-plugins/examples/asoundrc $doc/vemoadm-chain-plugins/examples/filter-chain-probes.conf|libvemoadm (= $deb_version)|libc6|ladspa-sdk lilv-utils alsa-utils"
 )
 siblings_all=$(for row in "${packages[@]}"; do IFS='|' read -r _ name _ <<<"$row" && echo "$name"; done)
 
@@ -88,7 +89,7 @@ holds_elf() {
 
 want=""
 for row in "${packages[@]}"; do
-  IFS='|' read -r component name section files siblings external recommends <<<"$row"
+  IFS='|' read -r component name section files siblings external suggests <<<"$row"
   [[ " $components " == *" $component "* ]] || continue
   deb=$tmp/out/${name}_${deb_version}_$arch.deb
   want+="$(basename "$deb") "
@@ -125,9 +126,10 @@ for row in "${packages[@]}"; do
       fail "$name depends on $other"
     fi
   done
-  for dep in $recommends; do
-    depends_on "$(field Recommends)" "$dep" || fail "$name: Recommends '$(field Recommends)' lacks $dep"
+  for dep in $suggests; do
+    depends_on "$(field Suggests)" "$dep" || fail "$name: Suggests '$(field Suggests)' lacks $dep"
   done
+  [ -z "$(field Recommends)" ] || fail "$name recommends '$(field Recommends)'"
 
   # Binaries come stripped, their debug information in <name>-dbgsym, whose
   # doc folder is the package's own.
@@ -153,6 +155,28 @@ grep -v '^running with root privileges' "$tmp/lintian.log" >&2 || true
 # Exit status 1 is tags of error severity, more is lintian failing to run.
 [ "$lintian_rc" -le 1 ] || fail "lintian could not check the packages (exit status $lintian_rc)"
 grep -q '^E: ' "$tmp/lintian.log" && fail "lintian reports errors (above)"
+
+# --- purge leaves nothing behind: every package installed into an empty
+# root of dpkg's own, then purged, leaves no file or folder of its own and
+# nothing in dpkg's database. None has a maintainer script, which dpkg
+# could not run there: the ldconfig trigger is all the library needs.
+purge_root=$tmp/purge-root
+mkdir -p "$purge_root/var/lib/dpkg/info" "$purge_root/var/lib/dpkg/updates" "$purge_root/var/lib/dpkg/triggers"
+: >"$purge_root/var/lib/dpkg/status"
+: >"$purge_root/var/lib/dpkg/available"
+in_purge_root() {
+  dpkg --root="$purge_root" --log=/dev/null --force-depends --force-not-root "$@" >>"$tmp/purge.log" 2>&1
+}
+if in_purge_root --install "$tmp"/out/*.deb; then
+  mapfile -t names < <(for deb in "$tmp"/out/*.deb; do dpkg-deb -f "$deb" Package; done)
+  in_purge_root --purge "${names[@]}" || fail "purging the packages fails: $(cat "$tmp/purge.log")"
+  left=$(cd "$purge_root" && find . -mindepth 1 ! -path ./var ! -path ./var/lib ! -path ./var/lib/dpkg ! -path './var/lib/dpkg/*' -printf '%P\n')
+  [ -z "$left" ] || fail "purging the packages leaves $(words "$left")"
+  known=$(dpkg-query --admindir="$purge_root/var/lib/dpkg" -W -f='${Package} ${db:Status-Abbrev}\n' 2>/dev/null || true)
+  [ -z "$known" ] || fail "after the purge dpkg still knows $(words "$known")"
+else
+  fail "installing the packages into an empty root fails: $(cat "$tmp/purge.log")"
+fi
 
 # --- unpacked into a throwaway root (above, once for every check)
 # Each binary's debug file, found by its build ID as debuggers look for it.
@@ -215,7 +239,7 @@ mkdir -p "$tmp/consumer/debian" "$tmp/symbols-root/DEBIAN"
 : >"$tmp/consumer/debian/control"
 cp -a "$root/usr" "$tmp/symbols-root/"
 dpkg-deb --ctrl-tarfile "$tmp/out/libvemoadm_${deb_version}_$arch.deb" | tar -xO ./symbols >"$tmp/symbols-root/DEBIAN/symbols"
-"${CC:-cc}" -I"$root/usr/include" tests/consumer/adm_example.c -o "$tmp/consumer/adm_example" \
+"${CC:-cc}" -I"$root/usr/include" packaging/examples/adm_example.c -o "$tmp/consumer/adm_example" \
   -L"$tmp/symbols-root/$lib" -lVemoADM
 IFS=. read -r major minor _ <<<"$version"
 shlibdeps=$(cd "$tmp/consumer" && dpkg-shlibdeps -O -l"$tmp/symbols-root/$lib" adm_example 2>/dev/null)
@@ -318,16 +342,16 @@ alsa_example_finds_bursts() {
 }
 
 if [ -f "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" ]; then
-  # The example's configuration as ~/.asoundrc would add it, its plugin
-  # named in the root, and the null device in place of the sound card
-  # (Debian's configuration makes "default" a sound server's).
-  cat >"$tmp/asound.conf" <<EOF
-</usr/share/alsa/alsa.conf>
-pcm_type.admprobe { lib "$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so" }
-</$examples/asoundrc>
-pcm.delay_card.slave.pcm "null"
-EOF
-  alsa_example_finds_bursts "the ALSA example" "$tmp/asound.conf" delay_app 2 13 app card
+  # The ALSA example without a sound card, its plugin named in the root: a
+  # card's pace gives every burst at both probes, and the plug between them
+  # converts nothing of the test signal.
+  rc=0
+  (cd "$tmp" && ADMPROBE_MODULE=$root/$lib/alsa-lib/libasound_module_pcm_admprobe.so ADMTOOL=$admtool \
+    timeout 60 sh "$root/$doc/libasound2-plugin-vemoadm/examples/alsa-without-card.sh" alsa.log >alsa.out 2>&1) || rc=$?
+  median=$(awk '$1 == "handle=13:app" && $2 == "handle=13:card" && $3 == 8 && $4 == 0 { print $6 }' "$tmp/alsa.out")
+  if [ "$rc" -ne 0 ] || ! awk -v m="$median" 'BEGIN { exit !(m != "" && m >= 0 && m < 2) }'; then
+    fail "alsa-without-card.sh exits $rc without 8 bursts from app to card under 2 ms: $(cat "$tmp/alsa.out")"
+  fi
 else
   echo "$CHECK_NAME: the ALSA example not run: no ALSA plugin packaged" >&2
 fi

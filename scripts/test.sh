@@ -10,7 +10,7 @@
 # fails as a whole, `ctest_suite NAME CTEST-ARGS...` for a ctest run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh --all || exit 1
 
 passed=0
 failed=0

@@ -74,36 +74,6 @@ pthread_mutex_t &SinkMutex()
 // and that caller's line, which is counted as dropped.
 constexpr long kSinkWaitNs = 100'000'000;
 
-// ThreadSanitizer (GCC 12's) does not see pthread_mutex_clocklock, and would
-// take the unlock that follows for one of a mutex nobody holds; under it the
-// wait is timed on the wall clock, whose timed lock it does see.
-#if defined(__SANITIZE_THREAD__)
-#define VEMO_SINK_WAIT_ON_WALL_CLOCK 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VEMO_SINK_WAIT_ON_WALL_CLOCK 1
-#endif
-#endif
-#ifndef VEMO_SINK_WAIT_ON_WALL_CLOCK
-#define VEMO_SINK_WAIT_ON_WALL_CLOCK 0
-#endif
-
-// Locks `mutex`, waiting kSinkWaitNs at most; true when it is held.
-bool LockWithin(pthread_mutex_t &mutex)
-{
-    const clockid_t clock = VEMO_SINK_WAIT_ON_WALL_CLOCK ? CLOCK_REALTIME : CLOCK_MONOTONIC;
-    struct timespec deadline = {};
-    clock_gettime(clock, &deadline);
-    deadline.tv_nsec += kSinkWaitNs;
-    deadline.tv_sec += deadline.tv_nsec / 1'000'000'000;
-    deadline.tv_nsec %= 1'000'000'000;
-#if VEMO_SINK_WAIT_ON_WALL_CLOCK
-    return pthread_mutex_timedlock(&mutex, &deadline) == 0;
-#else
-    return pthread_mutex_clocklock(&mutex, clock, &deadline) == 0;
-#endif
-}
-
 // Lines given up because the sink stayed held; counted into the sink's own
 // count by the next caller that gets it.
 std::atomic<unsigned long long> g_lockDropped{0};
@@ -121,7 +91,15 @@ public:
         if (pthread_equal(g_holder.load(std::memory_order_relaxed), self)) {
             return;
         }
-        held_ = LockWithin(SinkMutex());
+        // Timed on CLOCK_REALTIME, as the priority-inheriting lock's futex
+        // and the tools that follow locks (ThreadSanitizer, valgrind) know it;
+        // a clock step during the wait moves its end, once.
+        struct timespec deadline = {};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_nsec += kSinkWaitNs;
+        deadline.tv_sec += deadline.tv_nsec / 1'000'000'000;
+        deadline.tv_nsec %= 1'000'000'000;
+        held_ = pthread_mutex_timedlock(&SinkMutex(), &deadline) == 0;
         if (held_) {
             g_holder.store(self, std::memory_order_relaxed);
         }

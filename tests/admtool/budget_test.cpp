@@ -1,5 +1,7 @@
 #include "analysis/budget.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace admtool {
@@ -148,6 +150,21 @@ TEST(CheckBudgets, ComparesTheChosenStatisticAndFailsWithoutDetection)
             EXPECT_FALSE(results[i].met);
             EXPECT_FALSE(results[i].value_ms.has_value());
         }
+    }
+}
+
+// The limit itself meets the budget: "<= LIMIT" as written.
+TEST(CheckBudgets, AStatisticAtTheLimitMeetsIt)
+{
+    PairResult pair;
+    pair.from = StageTag{13, "render"};
+    pair.to = StageTag{13, "hal"};
+    pair.stats.count = 1;
+    const ResolvedBudget budget{*ParseBudget("render->hal<=36.5ms"), pair.from, pair.to, {}};
+    for (const auto &[max_ms, met] : {std::pair{36.49, true}, std::pair{36.5, true}, std::pair{36.51, false}}) {
+        SCOPED_TRACE(max_ms);
+        pair.stats.max_ms = max_ms;
+        EXPECT_EQ(CheckBudgets({budget}, BudgetStatistic::kMax, {pair}).front().met, met);
     }
 }
 

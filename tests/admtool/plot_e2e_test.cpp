@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,103 @@ std::string ReadFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The labels of the delay axis as the picture shows them: gnuplot's SVG
+// sets each right-aligned beside its tick, the legend's titles without a tspan.
+std::vector<std::string> DelayAxisLabels(const std::string &svg)
+{
+    static const std::regex kLabel(R"re(text-anchor="end">\s*<text><tspan[^>]*> ?([^<]*)</tspan>)re");
+    std::vector<std::string> labels;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kLabel); it != std::sregex_iterator(); ++it) {
+        labels.push_back((*it)[1]);
+    }
+    return labels;
+}
+
+// The corners of the line drawn for the plot titled `title`: its path
+// starts with the legend's sample, a segment of its own.
+std::vector<std::pair<std::string, std::string>> DrawnLine(const std::string &svg, const std::string &title)
+{
+    const size_t plot = svg.find("<title>" + title + "</title>");
+    const size_t from = svg.find(" d='", plot);
+    if (plot == std::string::npos || from == std::string::npos) {
+        return {};
+    }
+    const std::string path = svg.substr(from + 4, svg.find('\'', from + 4) - from - 4);
+    static const std::regex kCorner(R"re([ML]([0-9.]+),([0-9.]+))re");
+    std::vector<std::pair<std::string, std::string>> corners;
+    for (auto it = std::sregex_iterator(path.begin(), path.end(), kCorner); it != std::sregex_iterator(); ++it) {
+        corners.emplace_back((*it)[1], (*it)[2]);
+    }
+    return corners.size() > 2 ? decltype(corners)(corners.begin() + 2, corners.end()) : decltype(corners){};
+}
+
+struct AxisCase {
+    const char *name;
+    std::vector<std::string> args;
+    std::vector<std::string> labels;
+};
+
+// The delay axis counts whole milliseconds, the log's own resolution, over
+// the delays and the budgets drawn: a constant delay is a flat line, not
+// noise magnified.
+TEST(AnalyzePlot, DelayAxisShowsWholeMillisecondsAroundDelaysAndBudgets)
+{
+    const AxisCase cases[] = {
+        {"delays 20.65 to 42.52 ms", {"normal.log"}, {"20", "25", "30", "35", "40"}},
+        {"and a budget of 60 ms", {"normal.log", "--budget", "handle=13:render->handle=13:hal<=60ms"},
+         {"20", "30", "40", "50", "60"}},
+        {"a constant 35.65 ms", {"route_change_1.log"}, {"34", "35", "36", "37"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string svg = TempPath("axis.svg");
+        std::vector<std::string> args = {"analyze", "--plot", svg};
+        for (const auto &arg : c.args) {
+            args.push_back(arg.find(".log") != std::string::npos ? FixturePath(arg) : arg);
+        }
+        const ToolRun run = RunAdmtool(args);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(DelayAxisLabels(ReadFile(svg)), c.labels);
+        std::remove(svg.c_str());
+    }
+}
+
+// A delay holds from its burst to the next: drawn as steps, each segment
+// level or upright, never a slope between two bursts; a budget as its own
+// titled line.
+TEST(AnalyzePlot, DrawsDelaysAsStepsAndNamesTheBudget)
+{
+    const std::string svg = TempPath("steps.svg");
+    ASSERT_EQ(RunAdmtool({"analyze", FixturePath("normal.log"), "--budget", "handle=13:render->handle=13:hal<=40ms",
+                          "--plot", svg})
+                  .exit_status,
+              0);
+    const std::string text = ReadFile(svg);
+    const auto corners = DrawnLine(text, "handle=21:render -> handle=21:hal");
+    ASSERT_EQ(corners.size(), 15u) << "eight bursts: one corner at the first, two at each later one";
+    size_t upright = 0;
+    for (size_t i = 1; i < corners.size(); ++i) {
+        const bool level = corners[i].second == corners[i - 1].second;
+        const bool vertical = corners[i].first == corners[i - 1].first;
+        EXPECT_NE(level, vertical) << "segment " << i;
+        upright += vertical ? 1 : 0;
+    }
+    EXPECT_GT(upright, 0u) << "handle 21's delay changes between bursts";
+    EXPECT_NE(text.find("<title>budget handle=13:render->handle=13:hal &lt;= 40 ms</title>"), std::string::npos);
+    std::remove(svg.c_str());
+}
+
+// --diagram x.dot writes the diagram's DOT itself: every stream's stages
+// in order with their delays from the reference and from the stage before.
+TEST(AnalyzeDiagram, WritesTheDotOfEveryStreamsStages)
+{
+    const std::string dot = TempPath("stages.dot");
+    const ToolRun run = RunAdmtool({"analyze", FixturePath("normal.log"), "--diagram", dot});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dot), ReadFile(FixturePath("expected/normal.dot")));
+    std::remove(dot.c_str());
 }
 
 TEST(AnalyzePlot, WritesPngAndSvgNamingEveryPair)

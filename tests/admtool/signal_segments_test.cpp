@@ -20,8 +20,16 @@ std::vector<float> ReadAll(std::unique_ptr<SegmentSource> source, size_t frames)
 {
     std::vector<float> out(frames);
     SegmentReader reader(std::move(source));
-    reader.Pull(out.data(), out.size());
+    const Result<bool> pulled = reader.Pull(out.data(), out.size());
+    EXPECT_TRUE(pulled.ok()) << pulled.error().message;
     return out;
+}
+
+// Whether the pulled frames hold sound; a failed pull fails the test.
+bool Sound(const Result<bool> &pulled)
+{
+    EXPECT_TRUE(pulled.ok()) << pulled.error().message;
+    return pulled.ok() && *pulled;
 }
 
 // The whole signal through one full-buffer conversion per step. Bursts may
@@ -105,11 +113,28 @@ TEST(SegmentReader, ReportsSilenceBetweenSegments)
     const vemo_signal::TestSignal signal(vemo_signal::MakeBurstSchedule(schedule), vemo_signal::ShapeOptions{}, 1000.0);  // onsets at frames 500, 1500
     SegmentReader reader(std::make_unique<BurstSegments>(signal));
     std::vector<float> out(500);
-    EXPECT_FALSE(reader.Pull(out.data(), 500));  // frames 0..499
-    EXPECT_TRUE(reader.Pull(out.data(), 10));    // the first click
+    EXPECT_FALSE(Sound(reader.Pull(out.data(), 500)));  // frames 0..499
+    EXPECT_TRUE(Sound(reader.Pull(out.data(), 10)));    // the first click
     EXPECT_GT(out[0], 0.5f);
-    EXPECT_FALSE(reader.Pull(out.data(), 500));  // past it
+    EXPECT_FALSE(Sound(reader.Pull(out.data(), 500)));  // past it
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+}
+
+// The stage plan refuses such rates first; should one get through, the
+// reader says so as every other failing piece does, on the thread that
+// feeds the stage, instead of throwing there.
+TEST(SegmentReader, PassesOnAConversionLibsamplerateRefuses)
+{
+    vemo_signal::ScheduleOptions schedule;
+    schedule.bursts = 2;
+    const vemo_signal::TestSignal signal(vemo_signal::MakeBurstSchedule(schedule), vemo_signal::ShapeOptions{},
+                                         1000.0);
+    SegmentReader reader(std::make_unique<ResampledSegments>(std::make_unique<BurstSegments>(signal), 1000, 768000));
+    std::vector<float> out(100);
+    const Result<bool> pulled = reader.Pull(out.data(), out.size());
+    ASSERT_FALSE(pulled.ok());
+    EXPECT_EQ(pulled.error().kind, ErrorKind::kInternal);
+    EXPECT_EQ(pulled.error().message, "libsamplerate cannot convert 1000 Hz to 768000 Hz");
 }
 
 } // namespace

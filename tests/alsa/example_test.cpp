@@ -1,5 +1,5 @@
 // The configuration the package ships as an example works as it says:
-// with its card replaced by a null device, both probes measure one stream,
+// with its device replaced by a null one, both probes measure one stream,
 // and its plug in front takes what the probes refuse.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@ namespace {
 
 std::string ExampleWithoutCard()
 {
-    return ProbeConfig(ReadFileText(ADMPROBE_EXAMPLE_CONFIG) + "pcm.!adm_card { type null }\n");
+    return ProbeConfig(ReadFileText(ADMPROBE_EXAMPLE_CONFIG) +
+                       "pcm.adm_card.slave.pcm \"adm_null\"\npcm.adm_null { type null }\n");
 }
 
 struct ExampleCase {
@@ -43,11 +44,11 @@ TEST_P(Example, MeasuresBothStagesOfItsStream)
         ASSERT_EQ(WriteFrames(pcm.Get(), params, frames), 480);
     }
     ASSERT_EQ(pcm.Close(), 0);
-    const auto app = DetectionTimesMs(log_.Messages(), "handle=1:app");
-    const auto out = DetectionTimesMs(log_.Messages(), "handle=1:out");
+    const auto app = DetectionTimesMs(log_.Messages(), "handle=13:app");
+    const auto card = DetectionTimesMs(log_.Messages(), "handle=13:card");
     ASSERT_EQ(app.size(), 1u) << testing::PrintToString(log_.Messages());
-    ASSERT_EQ(out.size(), 1u) << testing::PrintToString(log_.Messages());
-    EXPECT_NEAR(out[0] - app[0], 0.0, 0.006);
+    ASSERT_EQ(card.size(), 1u) << testing::PrintToString(log_.Messages());
+    EXPECT_NEAR(card[0] - app[0], 0.0, 0.006);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pcms, Example,

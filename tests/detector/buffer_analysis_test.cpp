@@ -11,6 +11,7 @@
 #include "audio_format_convert.h"
 #include "hilog.h"
 #include "detector_test_support.h"
+#include "host_feed.h"
 #include "virtual_clock.h"
 #include "log_capture.h"
 #include "sample_encoding.h"
@@ -138,16 +139,31 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BufferAccepts,
                                          AcceptCase{6, 2, 10, 3, 1}, AcceptCase{2, 1, 15360, 15360, 15360},
                                          AcceptCase{0x3D000002, 2, 12, 4, 2}));
 
+// Rejected buffers between a burst and the quiet after it: the burst is
+// still pending (reported without another peak) with its value (a lower
+// peak after them does not take it).
 TEST_F(BufferAnalysis, RejectedBufferKeepsAPendingPeak)
 {
     const vemo_test::Frames burst = vemo_test::Frames(480, 1).Set(3, {5000});
-    adm.CheckMockedPcmData(Pcm16(1, 48000), burst.samples.data(), burst.Bytes());
-    ASSERT_TRUE(adm.GetDetector().peakInfo.detected);
-    adm.CheckMockedPcmData(ADMAudioConfig{1, 48000, 7}, burst.samples.data(), burst.Bytes());
-    adm.CheckMockedPcmData(Pcm16(1, 48000), burst.samples.data(), 0);
-    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
-    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 5000);
-    EXPECT_EQ(log.Messages(), (std::vector<std::string>{kSetAgentFail, kInvalidParameters}));
+    const vemo_test::Frames lower = vemo_test::Frames(480, 1).Set(9, {4999});
+    const vemo_test::Frames quiet(4800, 1);
+    for (const bool lowerFirst : {false, true}) {
+        SCOPED_TRACE(lowerFirst);
+        log.Clear();
+        clock.Set(0, 0);
+        AudioDelayMeasurement stage("handle=3:stage");
+        stage.CheckMockedPcmData(Pcm16(1, 48000), burst.samples.data(), burst.Bytes());
+        stage.CheckMockedPcmData(ADMAudioConfig{1, 48000, 7}, burst.samples.data(), burst.Bytes());
+        stage.CheckMockedPcmData(Pcm16(1, 48000), burst.samples.data(), 0);
+        clock.Set(1, 0);
+        if (lowerFirst) {
+            stage.CheckMockedPcmData(Pcm16(1, 48000), lower.samples.data(), lower.Bytes());
+        }
+        stage.CheckMockedPcmData(Pcm16(1, 48000), quiet.samples.data(), quiet.Bytes());
+        EXPECT_EQ(log.Messages(),
+                  (std::vector<std::string>{kSetAgentFail, kInvalidParameters,
+                                            vemo_test::DetectionLineText("handle=3:stage", "08:00:00.000+0.06")}));
+    }
 }
 
 // At 1000 frames per second a burst 379 frames before the end of its buffer

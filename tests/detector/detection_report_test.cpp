@@ -4,6 +4,7 @@
 #include <string>
 
 #include "detector_test_support.h"
+#include "host_feed.h"
 #include "virtual_clock.h"
 #include "log_capture.h"
 #include "print_failure.h"
@@ -14,8 +15,6 @@ using AdmAudioDelayMeasurement::AudioDelayMeasurement;
 using AdmAudioDelayMeasurement::DetectPeakInfo;
 using vemo_test::Frames;
 using vemo_test::Pcm16;
-
-constexpr const char *kDetectionPrefix = "CheckAudioData: find latency measurement signal in ";
 
 struct ReportCase {
     int32_t peakFrame;
@@ -39,7 +38,7 @@ TEST_P(ReportText, NamesTagTimeAndOffset)
     info.detected = true;
     adm.OutputDetectResult(info);
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0], std::string(kDetectionPrefix) + "handle=13:render, Time=" + c.printed);
+    EXPECT_EQ(log.Messages()[0], vemo_test::DetectionLineText("handle=13:render", c.printed));
     EXPECT_FALSE(info.detected);
     EXPECT_EQ(info.peak, INT16_MIN);
     EXPECT_EQ(info.peakFrame, c.peakFrame);
@@ -120,10 +119,9 @@ TEST_F(ReportLifecycle, FailedPrintKeepsPeakPendingForTheNextDueBuffer)
     vemo_test::FailNextPrints(1);
     EXPECT_TRUE(Feed(quiet));
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"OutputDetectResult:Invalid Timestamp"});
-    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
-    EXPECT_TRUE(Feed(quiet));
+    EXPECT_TRUE(Feed(quiet));  // still pending, so still due
     ASSERT_EQ(log.Messages().size(), 2u);
-    EXPECT_EQ(log.Messages()[1], std::string(kDetectionPrefix) + "handle=4:mix, Time=08:00:00.007+10.00");
+    EXPECT_EQ(log.Messages()[1], vemo_test::DetectionLineText("handle=4:mix", "08:00:00.007+10.00"));
 }
 
 TEST_F(ReportLifecycle, FailedTimePrintIsReportedAsInvalidTimestamp)
@@ -133,26 +131,23 @@ TEST_F(ReportLifecycle, FailedTimePrintIsReportedAsInvalidTimestamp)
     Feed(quiet);
     Feed(quiet);
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0], std::string(kDetectionPrefix) + "handle=4:mix, Time=Invalid Timestamp+10.00");
+    EXPECT_EQ(log.Messages()[0], vemo_test::DetectionLineText("handle=4:mix", "Invalid Timestamp+10.00"));
 }
 
 TEST_F(ReportLifecycle, ReportRearmsUntilTheNextSignal)
 {
-    Feed(burst);
-    Feed(quiet);
-    Feed(quiet);
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_FALSE(adm.GetDetector().peakInfo.detected);
-    EXPECT_EQ(adm.GetDetector().framesAfterPeak, 133);
+    EXPECT_FALSE(Feed(burst));
     EXPECT_FALSE(Feed(quiet));
+    EXPECT_TRUE(Feed(quiet));
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_FALSE(Feed(quiet));  // nothing pends
     EXPECT_FALSE(Feed(quiet));
     clock.Set(1, 0);
-    Feed(Frames(48, 1).Set(20, {50}));  // lower than the last burst: captured afresh
-    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 50);
+    Feed(Frames(48, 1).Set(20, {50}));  // lower than the last burst: captured afresh, with its own time and frame
     Feed(quiet);
     Feed(quiet);
     ASSERT_EQ(log.Messages().size(), 2u);
-    EXPECT_EQ(log.Messages()[1], std::string(kDetectionPrefix) + "handle=4:mix, Time=08:00:01.000+20.00");
+    EXPECT_EQ(log.Messages()[1], vemo_test::DetectionLineText("handle=4:mix", "08:00:01.000+20.00"));
 }
 
 TEST_F(ReportLifecycle, PendingCaptureWithoutPeakReportsItsDefaults)
@@ -161,7 +156,7 @@ TEST_F(ReportLifecycle, PendingCaptureWithoutPeakReportsItsDefaults)
     Feed(quiet);
     Feed(quiet);
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0], std::string(kDetectionPrefix) + "handle=4:mix, Time=+0.00");
+    EXPECT_EQ(log.Messages()[0], vemo_test::DetectionLineText("handle=4:mix", "+0.00"));
 }
 
 } // namespace

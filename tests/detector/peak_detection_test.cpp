@@ -1,200 +1,236 @@
-// Peak detection: which frames are signal, which peak is captured, and when
-// a burst's report falls due.
+// Peak detection as the logged lines show it: which frames are signal,
+// which peak a burst is reported at, and when its report falls due.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "detector_test_support.h"
-#include "virtual_clock.h"
+#include "host_feed.h"
 
 namespace {
 
 using AdmAudioDelayMeasurement::AudioDelayMeasurement;
 using AdmAudioDelayMeasurement::log_time;
+using vemo_test::DetectionLineText;
 using vemo_test::Frames;
+using vemo_test::HostFeed;
 using vemo_test::Pcm16;
+using Lines = std::vector<std::string>;
 
-class PeakDetection : public testing::Test {
-protected:
-    void Configure(uint64_t channels, uint64_t rateHz, uint32_t frames, const char *threshold = nullptr)
-    {
-        vemo_test::ThresholdParameter parameter(threshold);
-        ASSERT_EQ(adm.SetAgent(Pcm16(channels, rateHz), uint64_t{frames} * channels * 2), 0);
-    }
-    const AdmAudioDelayMeasurement::Detector &State() const { return adm.GetDetector(); }
-
-    virtual_host::VirtualClock clock;
-    AudioDelayMeasurement adm{"handle=7:scan"};
-};
+// At 1000 Hz a frame is a millisecond: a burst is reported once more than
+// 100 frames of quiet follow its peak.
+constexpr uint64_t kRateHz = 1000;
+constexpr uint32_t kMostQuietFrames = 1000;
+constexpr const char *kTag = "handle=7:scan";
 
 struct BandCase {
     const char *threshold;
     int16_t sample;
-    bool nearZero;
+    const char *peak;  // of the line logged, "" for none: the sample was quiet
 };
 
 class NearZeroBand : public testing::TestWithParam<BandCase> {};
 
 TEST_P(NearZeroBand, IsSymmetricAndInclusive)
 {
-    vemo_test::ThresholdParameter parameter(GetParam().threshold);
-    AudioDelayMeasurement adm("handle=1:band");
-    ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 2), 0);
-    EXPECT_EQ(adm.NearZero(GetParam().sample), GetParam().nearZero);
+    const BandCase &c = GetParam();
+    HostFeed host("handle=1:band", Pcm16(1, kRateHz));
+    {
+        vemo_test::ThresholdParameter parameter(c.threshold);  // read when the stream is set up
+        host.Feed(Frames(8, 1).Set(3, {c.sample}));
+    }
+    host.Feed(Frames(200, 1));
+    EXPECT_EQ(host.Lines(), std::string(c.peak).empty() ? Lines{} : Lines{DetectionLineText("handle=1:band", c.peak)});
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, NearZeroBand,
-                         testing::Values(BandCase{"1", -2, false}, BandCase{"1", -1, true}, BandCase{"1", 0, true},
-                                         BandCase{"1", 1, true}, BandCase{"1", 2, false},
-                                         BandCase{"300", 300, true}, BandCase{"300", -301, false},
-                                         BandCase{"32767", INT16_MIN, false}, BandCase{"32767", -32767, true},
-                                         BandCase{"32767", INT16_MAX, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, NearZeroBand,
+    testing::Values(BandCase{"1", -2, "08:00:00.000+3.00"}, BandCase{"1", -1, ""}, BandCase{"1", 0, ""},
+                    BandCase{"1", 1, ""}, BandCase{"1", 2, "08:00:00.000+3.00"}, BandCase{"300", 300, ""},
+                    BandCase{"300", -301, "08:00:00.000+3.00"},
+                    // Signal, yet no value above the capture's INT16_MIN: reported with the capture's defaults.
+                    BandCase{"32767", INT16_MIN, "+0.00"}, BandCase{"32767", -32767, ""},
+                    BandCase{"32767", INT16_MAX, ""}));
 
 struct FrameCase {
     int16_t left;
     int16_t right;
     bool signal;
-    int16_t peak;  // captured when signal
 };
 
 class StereoFrame : public testing::TestWithParam<FrameCase> {};
 
-TEST_P(StereoFrame, ClassifiesByBothExtremes)
+TEST_P(StereoFrame, IsSignalWhenEitherSampleLeavesTheBand)
 {
-    virtual_host::VirtualClock clock;
-    AudioDelayMeasurement adm("handle=1:frame");
-    ASSERT_EQ(adm.SetAgent(Pcm16(2, 48000), 4 * 2 * 2), 0);
     const FrameCase &c = GetParam();
-    vemo_test::Detect(adm, Frames(4, 2).Set(2, {c.left, c.right}));
-    EXPECT_EQ(adm.GetDetector().peakInfo.detected, c.signal);
-    if (c.signal) {
-        EXPECT_EQ(adm.GetDetector().peakInfo.peak, c.peak);
-        EXPECT_EQ(adm.GetDetector().framesAfterPeak, 1);
-    } else {
-        EXPECT_EQ(adm.GetDetector().framesAfterPeak, 4);
-    }
+    HostFeed host("handle=1:frame", Pcm16(2, kRateHz));
+    host.Feed(Frames(4, 2).Set(2, {c.left, c.right}));
+    // One frame follows it in its buffer, so the 100th quiet frame makes more than 100.
+    EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), c.signal ? 100u : 0u);
+    EXPECT_EQ(host.Lines(), c.signal ? Lines{DetectionLineText("handle=1:frame", "08:00:00.000+2.00")} : Lines{});
 }
 
 INSTANTIATE_TEST_SUITE_P(ThresholdOne, StereoFrame,
-                         testing::Values(FrameCase{1, -1, false, 0}, FrameCase{2, 0, true, 2},
-                                         // Signal only through a negative sample: competes with its highest.
-                                         FrameCase{-2, 0, true, 0}, FrameCase{0, -30000, true, 0},
-                                         FrameCase{-5, -7, true, -5}));
+                         testing::Values(FrameCase{1, -1, false}, FrameCase{2, 0, true}, FrameCase{-2, 0, true},
+                                         FrameCase{0, -30000, true}, FrameCase{-5, -7, true}));
 
-TEST_F(PeakDetection, EarliestOfEqualHighsIsThePeakFrame)
+struct SignalFrameCase {
+    int16_t left;
+    int16_t right;
+    int16_t value;  // what a later peak competes with
+};
+
+class StereoSignalFrame : public testing::TestWithParam<SignalFrameCase> {};
+
+// A signal frame is worth its highest sample, even when only a negative
+// one left the band: a later frame worth as much keeps the capture, one
+// worth a step more takes it.
+TEST_P(StereoSignalFrame, IsWorthItsHighestSample)
 {
-    Configure(1, 48000, 480);
-    vemo_test::Detect(adm, Frames(480, 1).Set(10, {300}).Set(20, {300}).Set(30, {-20000}));
-    EXPECT_EQ(State().peakInfo.peak, 300);
-    EXPECT_EQ(State().peakInfo.peakFrame, 10);
-    EXPECT_EQ(State().framesAfterPeak, 480 - 11);
+    const SignalFrameCase &c = GetParam();
+    for (const auto &[later, reported] : {std::pair{c.value, "08:00:00.000+2.00"},
+                                          std::pair{static_cast<int16_t>(c.value + 1), "08:00:01.000+1.00"}}) {
+        SCOPED_TRACE(later);
+        HostFeed host("handle=1:frame", Pcm16(2, kRateHz));
+        host.Feed(Frames(4, 2).Set(2, {c.left, c.right}));
+        host.Feed(Frames(4, 2).Set(1, {later, INT16_MIN}));  // signal through INT16_MIN, worth `later`
+        host.Feed(Frames(200, 2));
+        EXPECT_EQ(host.Lines(), Lines{DetectionLineText("handle=1:frame", reported)});
+    }
 }
 
-TEST_F(PeakDetection, EqualPeakInLaterBufferKeepsCaptureButRestartsCount)
+INSTANTIATE_TEST_SUITE_P(ThresholdOne, StereoSignalFrame,
+                         testing::Values(SignalFrameCase{2, 0, 2}, SignalFrameCase{-2, 0, 0},
+                                         SignalFrameCase{0, -30000, 0}, SignalFrameCase{-5, -7, -5}));
+
+TEST(PeakDetection, EarliestOfEqualHighsIsThePeakAndTheCountStartsThere)
 {
-    Configure(1, 48000, 480);
-    clock.Set(3600, 5000000);
-    vemo_test::Detect(adm, Frames(480, 1).Set(40, {300}));
-    clock.Set(3601, 0);
-    vemo_test::Detect(adm, Frames(480, 1).Set(5, {300}));
-    EXPECT_EQ(State().peakInfo.peak, 300);
-    EXPECT_EQ(State().peakInfo.peakFrame, 40);
-    EXPECT_EQ(State().peakInfo.time, "09:00:00.005");
-    EXPECT_TRUE(State().peakInfo.detected);
-    EXPECT_EQ(State().framesAfterPeak, 480 - 6);
+    HostFeed host(kTag, Pcm16(1, kRateHz));
+    host.Feed(Frames(48, 1).Set(10, {300}).Set(20, {300}).Set(30, {-20000}));
+    EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), 64u);  // after the 37 that follow frame 10
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:00.000+10.00")});
 }
 
-TEST_F(PeakDetection, HigherPeakInLaterBufferReplacesCapture)
+TEST(PeakDetection, EqualPeakInLaterBufferKeepsCaptureButRestartsCount)
 {
-    Configure(1, 48000, 480);
-    vemo_test::Detect(adm, Frames(480, 1).Set(40, {300}));
-    clock.Set(60, 2000000);
-    vemo_test::Detect(adm, Frames(480, 1).Set(7, {301}));
-    EXPECT_EQ(State().peakInfo.peak, 301);
-    EXPECT_EQ(State().peakInfo.peakFrame, 7);
-    EXPECT_EQ(State().peakInfo.time, "08:01:00.002");
+    HostFeed host(kTag, Pcm16(1, kRateHz));
+    host.Feed(Frames(48, 1).Set(40, {300}));
+    host.Feed(Frames(48, 1).Set(5, {300}));
+    EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), 59u);  // after the 42 that follow the second's frame 5
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:00.000+40.00")});
 }
 
-TEST_F(PeakDetection, ReportFallsDueOnceMoreThanTheLimitHasPassed)
+TEST(PeakDetection, HigherPeakInLaterBufferReplacesCapture)
 {
-    Configure(1, 1000, 48);  // 100 frames is the limit
-    EXPECT_FALSE(vemo_test::Detect(adm, Frames(48, 1).Set(10, {2000})));
-    EXPECT_EQ(State().framesAfterPeak, 37);
-    EXPECT_FALSE(vemo_test::Detect(adm, Frames(48, 1)));
-    EXPECT_EQ(State().framesAfterPeak, 85);
-    EXPECT_TRUE(vemo_test::Detect(adm, Frames(48, 1)));
-    EXPECT_EQ(State().framesAfterPeak, 133);
-    // Until the report is written, every further quiet buffer asks again.
-    EXPECT_TRUE(vemo_test::Detect(adm, Frames(48, 1)));
+    HostFeed host(kTag, Pcm16(1, kRateHz));
+    host.Feed(Frames(48, 1).Set(40, {300}));
+    host.Feed(Frames(48, 1).Set(7, {301}));
+    host.Feed(Frames(200, 1));
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:01.000+7.00")});
 }
 
-TEST_F(PeakDetection, SignalBufferLongEnoughAfterItsPeakAsksAtOnce)
+struct DueCase {
+    const char *name;
+    uint32_t frames;  // of the buffer holding the peak
+    uint32_t peakFrame;
+    uint32_t quietFrames;  // after that buffer until the line; 0: logged with the peak's own buffer
+    const char *reported;
+};
+
+class ReportDue : public testing::TestWithParam<DueCase> {};
+
+TEST_P(ReportDue, OnceMoreThanTheLimitFollowsThePeak)
 {
-    Configure(1, 1000, 200);
-    EXPECT_TRUE(vemo_test::Detect(adm, Frames(200, 1).Set(98, {2000})));
-    EXPECT_EQ(State().framesAfterPeak, 101);
+    const DueCase &c = GetParam();
+    HostFeed host(kTag, Pcm16(1, kRateHz));
+    const bool atOnce = !host.Feed(Frames(c.frames, 1).Set(c.peakFrame, {2000})).empty();
+    EXPECT_EQ(atOnce ? 0u : host.QuietFramesUntilLine(kMostQuietFrames), c.quietFrames);
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, c.reported)});
 }
 
-TEST_F(PeakDetection, QuietBuffersWithoutPeakNeverAsk)
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ReportDue,
+    testing::Values(DueCase{"QuietBufferAtTheLimitWaits", 48, 47, 101, "08:00:00.000+47.00"},
+                    DueCase{"QuietBufferPastTheLimit", 48, 10, 64, "08:00:00.000+10.00"},
+                    DueCase{"SignalBufferAtTheLimitWaits", 200, 99, 1, "08:00:00.000+99.00"},
+                    DueCase{"SignalBufferPastTheLimitAtOnce", 200, 98, 0, "08:00:00.000+98.00"}),
+    [](const testing::TestParamInfo<DueCase> &param) { return param.param.name; });
+
+TEST(PeakDetection, QuietBuffersCountAllTheirFrames)
 {
-    Configure(1, 1000, 480);
-    EXPECT_FALSE(vemo_test::Detect(adm, Frames(480, 1)));
-    EXPECT_EQ(State().framesAfterPeak, 480);
-    EXPECT_FALSE(State().peakInfo.detected);
+    HostFeed host(kTag, Pcm16(1, kRateHz));
+    EXPECT_EQ(host.Feed(Frames(48, 1).Set(10, {2000})), Lines{});  // 37 after the peak
+    EXPECT_EQ(host.Feed(Frames(48, 1)), Lines{});                  // 85
+    EXPECT_EQ(host.Feed(Frames(48, 1)), Lines{DetectionLineText(kTag, "08:00:00.000+10.00")});  // 133
 }
 
-TEST_F(PeakDetection, ZeroFramesCountAsQuiet)
+TEST(PeakDetection, QuietBuffersWithoutPeakNeverReport)
 {
-    Configure(1, 1000, 48);
-    EXPECT_FALSE(adm.DetectPeakSignal(adm.GetDetector(), nullptr, 0));
-    vemo_test::Detect(adm, Frames(48, 1).Set(0, {2000}));
-    EXPECT_FALSE(adm.DetectPeakSignal(adm.GetDetector(), nullptr, 0));
-    EXPECT_EQ(State().framesAfterPeak, 47);
-    vemo_test::Detect(adm, Frames(48, 1));
-    vemo_test::Detect(adm, Frames(48, 1));
-    EXPECT_TRUE(adm.DetectPeakSignal(adm.GetDetector(), nullptr, 0));
-    EXPECT_EQ(State().framesAfterPeak, 143);
+    HostFeed host(kTag, Pcm16(1, kRateHz));
+    for (int i = 0; i < 4; ++i) {
+        host.Feed(Frames(480, 1));
+    }
+    EXPECT_EQ(host.Lines(), Lines{});
 }
 
-TEST_F(PeakDetection, FullScaleNegativeBufferCapturesNothingYetPends)
+TEST(PeakDetection, BufferWithoutAWholeFrameCountsNothing)
 {
-    Configure(2, 48000, 64);
-    Frames frames(64, 2);
-    frames.Set(3, {INT16_MIN, INT16_MIN}).Set(9, {INT16_MIN, INT16_MIN});
-    vemo_test::Detect(adm, frames);
-    EXPECT_TRUE(State().peakInfo.detected);
-    EXPECT_EQ(State().peakInfo.peak, INT16_MIN);
-    EXPECT_EQ(State().peakInfo.peakFrame, 0);
-    EXPECT_EQ(State().peakInfo.time, "");
-    EXPECT_EQ(State().framesAfterPeak, 63);
+    HostFeed host(kTag, Pcm16(1, kRateHz));
+    const Frames partial(1, 1);  // of which one byte is handed over: no sample to scan
+    EXPECT_EQ(host.FeedBytes(partial.samples.data(), 1), Lines{});
+    host.Feed(Frames(48, 1).Set(0, {2000}));  // 47 after the peak
+    EXPECT_EQ(host.FeedBytes(partial.samples.data(), 1), Lines{});
+    EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), 54u);
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:01.000+0.00")});
 }
 
-TEST_F(PeakDetection, ClockThatWritesNothingDatesAtSecondZero)
+TEST(PeakDetection, FullScaleNegativeBufferCapturesNothingYetPends)
 {
-    Configure(1, 48000, 48);
-    clock.SetWritesNothing(true);
-    vemo_test::Detect(adm, Frames(48, 1).Set(1, {100}));
-    EXPECT_EQ(State().peakInfo.time, "08:00:00.000");
+    HostFeed host(kTag, Pcm16(2, kRateHz));
+    host.Feed(Frames(64, 2).Set(3, {INT16_MIN, INT16_MIN}).Set(9, {INT16_MIN, INT16_MIN}));
+    // Counted from frame 0, where the capture's defaults put the peak: 63 follow it.
+    EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), 38u);
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "+0.00")});
 }
 
-TEST_F(PeakDetection, ClockIsReadOncePerBufferEvenWhenQuiet)
+TEST(PeakDetection, ClockThatWritesNothingDatesAtSecondZero)
 {
-    Configure(1, 48000, 48);
-    const uint64_t before = clock.Reads();
-    vemo_test::Detect(adm, Frames(48, 1));
-    adm.DetectPeakSignal(adm.GetDetector(), nullptr, 0);
-    EXPECT_EQ(clock.Reads() - before, 2u);
+    HostFeed host(kTag, Pcm16(1, kRateHz));
+    host.Feed(Frames(48, 1));
+    host.Clock().SetWritesNothing(true);
+    host.Feed(Frames(48, 1).Set(1, {100}));  // buffer 1, at second 1 had the clock written it
+    host.Clock().SetWritesNothing(false);
+    host.Feed(Frames(200, 1));
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:00.000+1.00")});
 }
 
-TEST_F(PeakDetection, FrameCountSaturatesInsteadOfOverflowing)
+TEST(PeakDetection, ClockIsReadOncePerBufferEvenWhenQuiet)
 {
-    Configure(1, 1000, 48);
+    HostFeed host(kTag, Pcm16(1, kRateHz));
+    const Frames partial(1, 1);
+    host.Feed(Frames(48, 1));
+    const uint64_t before = host.Clock().Reads();
+    host.Feed(Frames(48, 1));
+    host.FeedBytes(partial.samples.data(), 1);
+    EXPECT_EQ(host.Clock().Reads() - before, 2u);
+}
+
+// Past INT32_MAX frames of quiet the count stays there: reaching it takes
+// hours of audio, so the state is set directly.
+TEST(PeakDetection, FrameCountSaturatesInsteadOfOverflowing)
+{
+    virtual_host::VirtualClock clock;
+    AudioDelayMeasurement adm(kTag);
+    ASSERT_EQ(adm.SetAgent(Pcm16(1, kRateHz), 48 * 2), 0);
     vemo_test::Detect(adm, Frames(48, 1).Set(0, {2000}));
     adm.GetDetector().framesAfterPeak = INT32_MAX - 10;
     EXPECT_TRUE(vemo_test::Detect(adm, Frames(48, 1)));
-    EXPECT_EQ(State().framesAfterPeak, INT32_MAX);
+    EXPECT_EQ(adm.GetDetector().framesAfterPeak, INT32_MAX);
     EXPECT_TRUE(vemo_test::Detect(adm, Frames(48, 1)));
-    EXPECT_EQ(State().framesAfterPeak, INT32_MAX);
+    EXPECT_EQ(adm.GetDetector().framesAfterPeak, INT32_MAX);
 }
 
 struct TimeCase {

@@ -5,18 +5,28 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cache_line.h"
 #include "detector_test_support.h"
+#include "host_feed.h"
 #include "failing_allocation.h"
 
 namespace {
 
 using AdmAudioDelayMeasurement::AudioDelayMeasurement;
+using vemo_test::DetectionLineText;
 using vemo_test::Frames;
+using vemo_test::HostFeed;
 using vemo_test::Pcm16;
 using vemo_test::ThresholdParameter;
+using Lines = std::vector<std::string>;
+
+constexpr const char *kTag = "handle=1:p";
+constexpr uint32_t kMostQuietFrames = 10000;
 
 struct WidthCase {
     int32_t format;
@@ -65,33 +75,39 @@ TEST_P(SetUpRejects, UnknownFormatStoresNothing)
 INSTANTIATE_TEST_SUITE_P(CodesOutsideTheTable, SetUpRejects,
                          testing::Values(7, 0, -1, 0x0D000001, 0x3D000000, 0x3D000005, INT32_MIN));
 
-// A detector with a captured, pending peak and a threshold of 5.
+// One frame holding `value` on every channel: in a 16-bit format, or in
+// the top half of each 32-bit sample.
+std::vector<uint8_t> FrameOf(const ADMAudioConfig &cfg, int16_t value)
+{
+    const uint32_t width = ADMBytesPerSample(cfg.format);
+    std::vector<uint8_t> bytes(cfg.channels * width, 0);
+    for (size_t at = 0; at < bytes.size(); at += width) {
+        std::memcpy(&bytes[at + width - 2], &value, sizeof value);  // little-endian: the top half comes last
+    }
+    return bytes;
+}
+
+// A 48 kHz stereo stream with a threshold of 5 whose first buffer holds a
+// burst of 900 at frame 100, pending: 379 frames follow it.
 class SetUpWithPendingPeak : public testing::Test {
 protected:
     void SetUp() override
     {
         ThresholdParameter threshold("5");
-        ASSERT_EQ(adm.SetAgent(cfg, burst.Bytes()), 0);
-        vemo_test::Detect(adm, burst);
-        ASSERT_TRUE(adm.GetDetector().peakInfo.detected);
-        ASSERT_EQ(adm.GetDetector().peakInfo.peak, 900);
+        ASSERT_EQ(host.Feed(burst), Lines{});
+    }
+    // The burst is reported where it was found, once the 100 ms of 4800
+    // frames from its peak have passed.
+    void ExpectBurstReportedAfter(uint32_t quietFrames)
+    {
+        EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), quietFrames);
+        EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:00.000+2.08")});
     }
 
-    AudioDelayMeasurement adm{"handle=1:p"};
+    HostFeed host{kTag, Pcm16(2, 48000)};
     ADMAudioConfig cfg = Pcm16(2, 48000);
     Frames burst = Frames(480, 2).Set(100, {900, -900});
 };
-
-TEST_F(SetUpWithPendingPeak, RepeatLeavesDetectionUndisturbed)
-{
-    ThresholdParameter threshold("50");
-    EXPECT_EQ(adm.SetAgent(cfg, burst.Bytes()), 0);
-    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
-    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 900);
-    EXPECT_EQ(adm.GetDetector().peakInfo.peakFrame, 100);
-    EXPECT_EQ(adm.GetDetector().framesAfterPeak, 379);
-    EXPECT_EQ(adm.GetDetector().zeroThreshold, 5);
-}
 
 struct SizeChangeCase {
     const char *name;
@@ -106,22 +122,28 @@ TEST_P(SetUpNewSize, FollowsTheCountsAndKeepsDetection)
 {
     const SizeChangeCase &c = GetParam();
     ThresholdParameter threshold("50");
-    EXPECT_EQ(adm.SetAgent(cfg, c.bytes), 0);
-    EXPECT_EQ(adm.GetBufferBytes(), c.bytes);
-    EXPECT_EQ(adm.GetSampleCount(), c.bytes / 2);
-    EXPECT_EQ(adm.GetFrameCount(), c.frames);
-    EXPECT_EQ(adm.GetCache().size(), c.cacheValues);
-    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
-    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 900);
-    EXPECT_EQ(adm.GetDetector().peakInfo.peakFrame, 100);
-    EXPECT_FALSE(adm.GetDetector().peakInfo.time.empty());
-    EXPECT_EQ(adm.GetDetector().framesAfterPeak, 379);
-    EXPECT_EQ(adm.GetDetector().zeroThreshold, 5);  // the parameter is not read again
-    EXPECT_EQ(adm.GetDetector().reportDelayFrames, 4800);
+    EXPECT_EQ(host.Detector().SetAgent(cfg, c.bytes), 0);
+    EXPECT_EQ(host.Detector().GetBufferBytes(), c.bytes);
+    EXPECT_EQ(host.Detector().GetSampleCount(), c.bytes / 2);
+    EXPECT_EQ(host.Detector().GetFrameCount(), c.frames);
+    EXPECT_EQ(host.Detector().GetCache().size(), c.cacheValues);
+    ExpectBurstReportedAfter(4800 - 379 + 1);
+}
+
+// A sample of 30 is still signal under the threshold of 5, lower than the
+// burst: the capture stays and the count starts again from it.
+TEST_P(SetUpNewSize, KeepsTheThresholdWithoutReadingItAgain)
+{
+    ThresholdParameter threshold("50");
+    EXPECT_EQ(host.Detector().SetAgent(cfg, GetParam().bytes), 0);
+    const std::vector<uint8_t> thirty = FrameOf(cfg, 30);
+    EXPECT_EQ(host.FeedBytes(thirty.data(), thirty.size()), Lines{});
+    ExpectBurstReportedAfter(4800 + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SetUpNewSize,
-                         testing::Values(SizeChangeCase{"Half", 960, 240, 960},
+                         testing::Values(SizeChangeCase{"Repeat", 1920, 480, 960},
+                                         SizeChangeCase{"Half", 960, 240, 960},
                                          SizeChangeCase{"OneFrameMore", 1924, 481, 962},
                                          SizeChangeCase{"PartialFrame", 1922, 480, 961},
                                          SizeChangeCase{"Largest", 15360, 3840, 7680},
@@ -131,26 +153,52 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SetUpNewSize,
 struct ConfigChangeCase {
     const char *name;
     ADMAudioConfig cfg;
-    int32_t reportDelayFrames;
+    uint32_t reportDelayFrames;
 };
 
-class SetUpNewConfig : public SetUpWithPendingPeak, public testing::WithParamInterface<ConfigChangeCase> {};
+class SetUpNewConfig : public SetUpWithPendingPeak, public testing::WithParamInterface<ConfigChangeCase> {
+protected:
+    void SetUp() override
+    {
+        SetUpWithPendingPeak::SetUp();
+        const ConfigChangeCase &c = GetParam();
+        ThresholdParameter threshold("50");
+        EXPECT_EQ(host.Detector().SetAgent(c.cfg, burst.Bytes()), 0);
+        EXPECT_EQ(host.Detector().GetConfig().channels, c.cfg.channels);
+        EXPECT_EQ(host.Detector().GetConfig().sampleRate, c.cfg.sampleRate);
+        EXPECT_EQ(host.Detector().GetConfig().format, c.cfg.format);
+        host.UseConfig(c.cfg);
+    }
+    std::vector<std::string> FeedFrame(int16_t value)
+    {
+        const std::vector<uint8_t> frame = FrameOf(GetParam().cfg, value);
+        return host.FeedBytes(frame.data(), frame.size());
+    }
+};
 
-TEST_P(SetUpNewConfig, RearmsReadsTheThresholdAndKeepsFrameCount)
+// The threshold is read again (a frame of 50 is quiet), and nothing pends:
+// 5000 frames of quiet report nothing, then a burst lower than the one
+// discarded is captured afresh and reported 100 ms at the new rate after it.
+TEST_P(SetUpNewConfig, DiscardsThePendingPeakAndReadsTheThresholdAgain)
 {
     const ConfigChangeCase &c = GetParam();
-    ThresholdParameter threshold("50");
-    EXPECT_EQ(adm.SetAgent(c.cfg, burst.Bytes()), 0);
-    EXPECT_FALSE(adm.GetDetector().peakInfo.detected);
-    EXPECT_EQ(adm.GetDetector().peakInfo.peak, INT16_MIN);
-    EXPECT_EQ(adm.GetDetector().peakInfo.peakFrame, 0);
-    EXPECT_EQ(adm.GetDetector().peakInfo.time, "");
-    EXPECT_EQ(adm.GetDetector().framesAfterPeak, 379);
-    EXPECT_EQ(adm.GetDetector().zeroThreshold, 50);
-    EXPECT_EQ(adm.GetDetector().reportDelayFrames, c.reportDelayFrames);
-    EXPECT_EQ(adm.GetConfig().channels, c.cfg.channels);
-    EXPECT_EQ(adm.GetConfig().sampleRate, c.cfg.sampleRate);
-    EXPECT_EQ(adm.GetConfig().format, c.cfg.format);
+    EXPECT_EQ(FeedFrame(50), Lines{});
+    const std::vector<uint8_t> quiet(1000 * c.cfg.channels * ADMBytesPerSample(c.cfg.format), 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(host.FeedBytes(quiet.data(), quiet.size()), Lines{});
+    }
+    EXPECT_EQ(FeedFrame(100), Lines{});  // buffer 7
+    EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), c.reportDelayFrames + 1);
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "08:00:07.000+0.00")});
+}
+
+// Signal that captures nothing is reported with the capture's defaults: the
+// discarded burst's time and frame went with it.
+TEST_P(SetUpNewConfig, DiscardsThePendingPeaksTimeAndFrame)
+{
+    EXPECT_EQ(FeedFrame(INT16_MIN), Lines{});
+    EXPECT_EQ(host.QuietFramesUntilLine(kMostQuietFrames), GetParam().reportDelayFrames + 1);
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText(kTag, "+0.00")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SetUpNewConfig,
@@ -164,10 +212,9 @@ TEST_F(SetUpWithPendingPeak, RejectedFormatBetweenRepeatsDoesNotRearm)
 {
     ADMAudioConfig bad = cfg;
     bad.format = 7;
-    EXPECT_EQ(adm.SetAgent(bad, burst.Bytes()), -1);
-    EXPECT_EQ(adm.SetAgent(cfg, burst.Bytes()), 0);
-    EXPECT_TRUE(adm.GetDetector().peakInfo.detected);
-    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 900);
+    EXPECT_EQ(host.Detector().SetAgent(bad, burst.Bytes()), -1);
+    EXPECT_EQ(host.Detector().SetAgent(cfg, burst.Bytes()), 0);
+    ExpectBurstReportedAfter(4800 - 379 + 1);
 }
 
 TEST(SetUp, AllZeroRepeatOfInitialStateChangesNothing)
@@ -205,21 +252,21 @@ TEST(SetUp, WorkingBufferGrowsButNeverShrinks)
 
 TEST(SetUp, FailedAllocationStoresNothingSoTheSameBufferIsSetUpAgain)
 {
-    AudioDelayMeasurement adm("handle=1:oom");
+    HostFeed host("handle=1:oom", Pcm16(1, 48000));
     const Frames burst = Frames(480, 1).Set(7, {4000});
     {
         vemo_test::FailingAllocation fail(1);
-        EXPECT_THROW(adm.CheckMockedPcmData(Pcm16(1, 48000), burst.samples.data(), burst.Bytes()), std::bad_alloc);
+        EXPECT_THROW(host.Feed(burst), std::bad_alloc);
         EXPECT_TRUE(fail.Failed());
     }
-    EXPECT_EQ(adm.GetConfig().channels, 0u);
-    EXPECT_EQ(adm.GetBufferBytes(), 0u);
-    EXPECT_EQ(adm.GetFrameCount(), 0u);
+    EXPECT_EQ(host.Detector().GetConfig().channels, 0u);
+    EXPECT_EQ(host.Detector().GetBufferBytes(), 0u);
+    EXPECT_EQ(host.Detector().GetFrameCount(), 0u);
     // Had the configuration been kept, this would pass as a repeat and scan an empty working buffer.
-    adm.CheckMockedPcmData(Pcm16(1, 48000), burst.samples.data(), burst.Bytes());
-    EXPECT_EQ(adm.GetCache().size(), 480u);
-    EXPECT_EQ(adm.GetDetector().peakInfo.peak, 4000);
-    EXPECT_EQ(adm.GetDetector().peakInfo.peakFrame, 7);
+    host.Feed(burst);
+    EXPECT_EQ(host.Detector().GetCache().size(), 480u);
+    host.Feed(Frames(4800, 1));
+    EXPECT_EQ(host.Lines(), Lines{DetectionLineText("handle=1:oom", "08:00:01.000+0.15")});
 }
 
 TEST(SetUp, BufferInfoWithZeroDivisorsGivesZero)
@@ -240,13 +287,24 @@ struct ThresholdCase {
 
 class SetUpThreshold : public testing::TestWithParam<ThresholdCase> {};
 
+// The band the text gives: a sample at the threshold is quiet, one a step
+// beyond it is signal (at 32767, INT16_MIN: signal that captures nothing).
 TEST_P(SetUpThreshold, ReadsParameterText)
 {
     const ThresholdCase &c = GetParam();
-    ThresholdParameter threshold(c.text);
-    AudioDelayMeasurement adm("handle=1:t");
-    ASSERT_EQ(adm.SetAgent(Pcm16(1, 48000), 960), 0);
-    EXPECT_EQ(adm.GetDetector().zeroThreshold, c.threshold);
+    const bool widest = c.threshold == INT16_MAX;
+    const int16_t beyond = widest ? INT16_MIN : static_cast<int16_t>(c.threshold + 1);
+    const char *beyondReported = widest ? "+0.00" : "08:00:00.000+2.00";
+    for (const auto &[sample, reported] : {std::pair{c.threshold, ""}, std::pair{beyond, beyondReported}}) {
+        SCOPED_TRACE(sample);
+        HostFeed host("handle=1:t", Pcm16(1, 1000));
+        {
+            ThresholdParameter threshold(c.text);
+            host.Feed(Frames(4, 1).Set(2, {sample}));
+        }
+        host.Feed(Frames(200, 1));
+        EXPECT_EQ(host.Lines(), std::string(reported).empty() ? Lines{} : Lines{DetectionLineText("handle=1:t", reported)});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,7 +44,7 @@ protected:
     {
         std::vector<uint8_t> in(values.size() * 4 + 64);
         uint8_t *src = in.data() + (64 - reinterpret_cast<uintptr_t>(in.data()) % 32) % 32 + misalignment;
-        if (!values.empty()) {  // an empty vector's data() may be null, which memcpy must not get
+        if (!values.empty()) {
             std::memcpy(src, values.data(), values.size() * 4);
         }
         // Canaries after the end: nothing past the count is written.

@@ -334,8 +334,8 @@ void LogFromTheHandler(int) { HiLogPrintDictNew(3, 4, kDomain, "VemoADM", 0, 0, 
 
 TEST(HiLogSinkReentry, ASignalHandlerLoggingOverItsThreadsLineDropsItsLine)
 {
-#ifdef VEMO_TEST_THREAD_SANITIZER
-    GTEST_SKIP() << "the handler makes calls a handler must not, on purpose, and ThreadSanitizer reports each";
+#if defined(VEMO_TEST_THREAD_SANITIZER)
+    GTEST_SKIP() << "ThreadSanitizer reports the handler's logging itself: it is not async-signal-safe";
 #endif
     const std::string path = vemo_test::TempPath("adm.log");
     const ChildResult r = RunInChild(
@@ -347,16 +347,23 @@ TEST(HiLogSinkReentry, ASignalHandlerLoggingOverItsThreadsLineDropsItsLine)
             (void)sigaction(SIGUSR1, &action, nullptr);
             const pthread_t logger = pthread_self();
             std::atomic<bool> sending{true};
-            std::thread sender([&sending, logger] {
+            std::atomic<int> logged{0};
+            // A signal each time the thread has written another line, so that
+            // however slow the handler (under an emulator, say) the thread goes on.
+            std::thread sender([&sending, &logged, logger] {
                 const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-                while (std::chrono::steady_clock::now() < end) {
-                    (void)pthread_kill(logger, SIGUSR1);
+                for (int signalled = -1; std::chrono::steady_clock::now() < end;) {
+                    if (const int now = logged.load(); now != signalled) {
+                        signalled = now;
+                        (void)pthread_kill(logger, SIGUSR1);
+                    }
                     std::this_thread::sleep_for(std::chrono::microseconds(20));
                 }
                 sending.store(false);
             });
             for (int i = 0; sending.load(); ++i) {
                 LogStatement(i, "");
+                logged.store(i + 1);
             }
             sender.join();
         },

@@ -9,7 +9,8 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 
 set(admtool_dir ${CMAKE_CURRENT_LIST_DIR})
 
-# Log reading, analysis and its renderings; unit tests link it alone.
+# Log reading, analysis and the renderings of its report; unit tests link it
+# alone. output/'s renderings of runs are in admtool_run_output (CMakeLists.txt).
 add_library(admtool_analysis STATIC
   ${admtool_dir}/log/detection_line.cpp
   ${admtool_dir}/log/followed_input.cpp

@@ -92,9 +92,10 @@ TEST_F(AlsaSinkNode, RunsTheProbeOnTheDaemonsDataThread)
     JackServer jack(workDir_);
     ASSERT_TRUE(jack.Ready()) << ReadFile(Path("jackd.log"));
     WriteAlsaConfig(ReadFile(EXAMPLES_DIR "/admprobe.conf") +
-                    "pcm.!adm_card { type plug slave.pcm { type jack name \"vemo-pw\" playback_ports { "
+                    "pcm.adm_card.slave.pcm \"vemo_jack\"\n"
+                    "pcm.vemo_jack { type plug slave.pcm { type jack name \"vemo-pw\" playback_ports { "
                     "0 \"system:playback_1\" 1 \"system:playback_2\" } } }\n"
-                    "pcm.pw_app { type admprobe slave.pcm \"pw_play\" stage \"client\" handle 1 }\n"
+                    "pcm.pw_app { type admprobe slave.pcm \"pw_play\" stage \"client\" handle 13 }\n"
                     "pcm.pw_play { type pipewire playback_node \"adm-measured-sink\" }\n");
     MakeSignal("signal.wav", "s16", kBursts, kPeriodMs);
     PipeWireSession pipewire(workDir_, {ReadFile(EXAMPLES_DIR "/pipewire-admprobe-sink.conf")},
@@ -107,7 +108,7 @@ TEST_F(AlsaSinkNode, RunsTheProbeOnTheDaemonsDataThread)
               0)
         << ReadFile(Path("aplay.log"));
     // The graph takes up to a quantum of the application's buffer ahead.
-    ExpectDelay(Analyze({"app.log", "daemon.log"}), "handle=1:client", "handle=1:out", kBursts, kBufferMs - 15, 20,
+    ExpectDelay(Analyze({"app.log", "daemon.log"}), "handle=13:client", "handle=13:card", kBursts, kBufferMs - 15, 20,
                 25);
 
     // "DATE TIME PID TID ...": the sink's lines come from a thread other
@@ -115,7 +116,7 @@ TEST_F(AlsaSinkNode, RunsTheProbeOnTheDaemonsDataThread)
     std::istringstream lines(ReadFile(Path("daemon.log")));
     int sinkLines = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("handle=1:out") != std::string::npos) {
+        if (line.find("handle=13:card") != std::string::npos) {
             std::istringstream fields(line);
             std::string date, time, pid, tid;
             fields >> date >> time >> pid >> tid;

@@ -6,9 +6,8 @@
 
 #include "audio/sound_file_reader.h"
 #include "channel_limit.h"
-#include "cli/name_choice.h"
 #include "cli/print_results.h"
-#include "cli/test_signal_options.h"
+#include "cli/layout_options.h"
 #include "output/json_schema.h"
 #include "output/scan_output.h"
 #include "rate_limit.h"
@@ -33,10 +32,7 @@ CLI::App *AddScanCommand(CLI::App &parent, ScanOptions &options)
     app->add_option("file", options.path, "The file; .wav and .flac through libsndfile, anything else raw")
         ->type_name("FILE")
         ->required();
-    app->add_option_function<Container>(
-           "--type", [&options](Container container) { options.container = container; },
-           "Container, overriding the extension (default: from the extension)")
-        ->transform(NameChoice(ContainerNames()));
+    AddContainerOption(*app, options.container);
     app->add_option_function<int>(
            "--threshold", [&options](int level) { options.zero_threshold = level; },
            "Zero threshold: |sample| <= LEVEL in 16-bit steps is silence (default: unset, the library's 1)")
@@ -51,15 +47,8 @@ CLI::App *AddScanCommand(CLI::App &parent, ScanOptions &options)
         ->check(CLI::Range(1, kMaxBufferFrames));
     const std::string raw = "Raw files";
     AddSampleFormatOption(*app, "--format", options.format, "Sample format of a raw file")->group(raw);
-    app->add_option("--rate", options.rate_hz, "Sample rate of a raw file in Hz")
-        ->type_name("HZ")
-        ->check(CLI::Range(kMinRateHz, kMaxRateHz))
-        ->capture_default_str()
-        ->group(raw);
-    app->add_option("--channels", options.channels, "Channels of a raw file")
-        ->check(CLI::Range(1, kMaxChannels))
-        ->capture_default_str()
-        ->group(raw);
+    AddRateOption(*app, options.rate_hz, "Sample rate of a raw file in Hz")->group(raw);
+    AddChannelsOption(*app, options.channels, "Channels of a raw file")->group(raw);
     app->add_flag("--json", options.json, fmt::format("Print the bursts as JSON (schema {})", kJsonSchema));
     return app;
 }
@@ -77,7 +66,7 @@ Result<Outcome> RunScan(const ScanOptions &options)
         return InputError(fmt::format("{} has {} channels; scan takes files of 1 to {}", options.path,
                                       reader.Channels(), kMaxChannels));
     }
-    if (reader.RateHz() < kMinRateHz || reader.RateHz() > kMaxRateHz) {
+    if (!IsToolRate(reader.RateHz())) {
         return InputError(fmt::format("{} is at {} Hz; scan takes {} to {} Hz", options.path, reader.RateHz(),
                                       kMinRateHz, kMaxRateHz));
     }

@@ -9,12 +9,10 @@
 #include "audio/burst_peaks.h"
 #include "audio/shape_names.h"
 #include "audio/sound_file_writer.h"
-#include "channel_limit.h"
-#include "cli/name_choice.h"
+#include "cli/layout_options.h"
 #include "cli/print_results.h"
 #include "output/json_schema.h"
 #include "output/signal_output.h"
-#include "rate_limit.h"
 
 namespace admtool {
 namespace {
@@ -35,19 +33,11 @@ CLI::App *AddSignalCommand(CLI::App &parent, SignalCommandOptions &options)
     app->add_option("file", options.path, "Output file; .wav and .flac through libsndfile, anything else raw")
         ->type_name("FILE")
         ->required();
-    app->add_option_function<Container>(
-           "--type", [&options](Container container) { options.container = container; },
-           "Container, overriding the extension (default: from the extension)")
-        ->transform(NameChoice(ContainerNames()));
+    AddContainerOption(*app, options.container);
     AddSampleFormatOption(*app, "--format", options.format,
                           "Sample format; WAV holds s16, u8, s24, s32, f32, FLAC s16, s24, raw all");
-    app->add_option("--rate", options.rate_hz, "Sample rate in Hz")
-        ->type_name("HZ")
-        ->check(CLI::Range(kMinRateHz, kMaxRateHz))
-        ->capture_default_str();
-    app->add_option("--channels", options.channels, "Channels, each holding the same signal")
-        ->check(CLI::Range(1, kMaxChannels))
-        ->capture_default_str();
+    AddRateOption(*app, options.rate_hz, "Sample rate in Hz");
+    AddChannelsOption(*app, options.channels, "Channels, each holding the same signal");
     app->add_flag("--force", options.force,
                   fmt::format("Write files larger than {} GiB too", kLargestUnforcedFileBytes >> 30));
     app->add_flag("--no-progress", options.no_progress,

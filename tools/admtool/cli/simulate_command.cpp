@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "burst_schedule.h"
-#include "channel_limit.h"
+#include "cli/layout_options.h"
 #include "cli/name_choice.h"
 #include "cli/number_options.h"
 #include "cli/print_results.h"
@@ -20,7 +20,6 @@
 #include "output/json_schema.h"
 #include "output/simulation_output.h"
 #include "property.h"
-#include "rate_limit.h"
 #include "sim/captured_log_writer.h"
 #include "sim/delay_matching.h"
 #include "sim/simulation_verdict.h"
@@ -102,6 +101,96 @@ double ToleranceMs(const SimulateOptions &options)
                                                                            : kRealTimeToleranceMs);
 }
 
+// The streams and their stages: --stream or --chain, and the defaults of stages without their own.
+void AddChainOptions(CLI::App &app, SimulateOptions &options)
+{
+    const std::string chains = "Chains";
+    auto *stream = app.add_option_function<std::vector<std::string>>(
+                          "--stream",
+                          [&options](const std::vector<std::string> &texts) {
+                              for (const auto &text : texts) {
+                                  options.streams.push_back(ParsedStream(text));
+                              }
+                          },
+                          "A stream, repeatable: HANDLE:STAGE=DELAY[/KEY=VALUE...][,STAGE=DELAY...]; DELAY "
+                          "in ms (20ms) or frames at the stage's rate (960f), counted from the first stage; "
+                          "keys gain (dB), rate (Hz, resamples), format, buffer (frames) (default: the two "
+                          "streams below)")
+                       ->type_name("STREAM")
+                       ->allow_extra_args(false)
+                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                       ->group(chains);
+    app.add_option_function<std::string>(
+           "--chain", [&options](const std::string &path) { options.chain_path = path; },
+           "The streams as a JSON file (see README) (default: none)")
+        ->type_name("FILE.json")
+        ->excludes(stream)
+        ->group(chains);
+    AddRateOption(app, options.rate_hz, "Sample rate of a stream's first stage in Hz")->group(chains);
+    AddChannelsOption(app, options.channels, "Channels of every stream")->group(chains);
+    AddSampleFormatOption(app, "--format", options.format, "Sample format of stages without their own")
+        ->group(chains);
+    app.add_option("--buffer", options.buffer_frames,
+                   fmt::format("Buffer size in frames of stages without their own, up to {}; buffers over {} "
+                               "bytes ({} frames of 2-channel s16) go through ADMDetectAnyLength",
+                               kMostSimulatedBufferFrames, kMaxBufferBytes, MaxBufferFrames(2, 2)))
+        ->type_name("FRAMES")
+        ->check(CLI::Range(1, kMostSimulatedBufferFrames))
+        ->capture_default_str()
+        ->group(chains);
+}
+
+// How the run goes: its clock, the library's zero threshold, the accepted error and what it writes.
+void AddRunOptions(CLI::App &app, SimulateOptions &options)
+{
+    const std::string run = "Run";
+    app.add_option("--clock", options.clock,
+                   "real: each buffer at its time on the wall clock (the first streams, as many as half the CPUs, "
+                   "at real-time priority with a short spin before each deadline, at most a quarter of their time; "
+                   "the others at normal priority); virtual: a simulated wall clock set to each buffer's time, exact "
+                   "and as fast as the machine goes")
+        ->transform(NameChoice(PacingNames()))
+        ->default_str(NameOf(PacingNames(), options.clock))
+        ->group(run);
+    app.add_option_function<std::string>(
+           "--start",
+           [&options](const std::string &text) {
+               const auto ms = ParseTimeOfDay(text, true);
+               if (!ms) {
+                   throw CLI::ValidationError("--start", "expected HH:MM:SS or HH:MM:SS.mmm, got '" + text + "'");
+               }
+               options.start_ms = *ms;
+           },
+           "Time of day (UTC+8, as logged) at which the virtual clock starts")
+        ->type_name("HH:MM:SS[.mmm]")
+        ->default_str(FormatTimeOfDay(options.start_ms))
+        ->group(run);
+    app.add_option_function<int>(
+           "--threshold", [&options](int level) { options.zero_threshold = level; },
+           "Zero threshold set through audio.latencymeas.zerothreshold, in 16-bit sample steps (default: unset, "
+           "the library's 1)")
+        ->type_name("LEVEL")
+        ->check(CLI::Range(1, 32767))
+        ->group(run);
+    app.add_option_function<double>(
+           "--tolerance", [&options](double ms) { options.tolerance_ms = ms; },
+           "Largest accepted |measured - expected| per burst in ms (default: 1.01 with the virtual clock, "
+           "the 1 ms time-of-day resolution plus the 0.01 ms of two rounded offsets; 2 in real time, where "
+           "the library reads the clock a little after the buffer is handed over; the expected delay then "
+           "includes how late the host handed over the buffers holding the peaks)")
+        ->type_name("MS")
+        ->check(FiniteRange(0.0, 10'000.0))
+        ->group(run);
+    app.add_option_function<std::string>(
+           "--log", [&options](const std::string &path) { options.log_path = path; },
+           "Also write the library's log lines to this file, for analyze (default: none)")
+        ->type_name("FILE")
+        ->group(run);
+    app.add_flag("--json", options.json, fmt::format("Print the result as JSON (schema {})", kJsonSchema))->group(run);
+    app.add_flag("--no-progress", options.no_progress, "No progress line (there is none when stderr is no terminal)")
+        ->group(run);
+}
+
 } // namespace
 
 CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
@@ -116,96 +205,8 @@ CLI::App *AddSimulateCommand(CLI::App &parent, SimulateOptions &options)
                 "where they are longer than ADMDetect takes; EnableADM first,\n"
                 "DisableADMByHandle at the end). Without --stream or --chain the streams are:\n" +
                 defaults + kExitStatusHelp + " Status 1 also when a delay is off by more than the tolerance.");
-
-    const std::string chains = "Chains";
-    auto *stream = app->add_option_function<std::vector<std::string>>(
-                           "--stream",
-                           [&options](const std::vector<std::string> &texts) {
-                               for (const auto &text : texts) {
-                                   options.streams.push_back(ParsedStream(text));
-                               }
-                           },
-                           "A stream, repeatable: HANDLE:STAGE=DELAY[/KEY=VALUE...][,STAGE=DELAY...]; DELAY "
-                           "in ms (20ms) or frames at the stage's rate (960f), counted from the first stage; "
-                           "keys gain (dB), rate (Hz, resamples), format, buffer (frames) (default: the two "
-                           "streams below)")
-                       ->type_name("STREAM")
-                       ->allow_extra_args(false)
-                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                       ->group(chains);
-    app->add_option_function<std::string>(
-           "--chain", [&options](const std::string &path) { options.chain_path = path; },
-           "The streams as a JSON file (see README) (default: none)")
-        ->type_name("FILE.json")
-        ->excludes(stream)
-        ->group(chains);
-    app->add_option("--rate", options.rate_hz, "Sample rate of a stream's first stage in Hz")
-        ->type_name("HZ")
-        ->check(CLI::Range(kMinRateHz, kMaxRateHz))
-        ->capture_default_str()
-        ->group(chains);
-    app->add_option("--channels", options.channels, "Channels of every stream")
-        ->check(CLI::Range(1, kMaxChannels))
-        ->capture_default_str()
-        ->group(chains);
-    AddSampleFormatOption(*app, "--format", options.format, "Sample format of stages without their own")
-        ->group(chains);
-    app->add_option("--buffer", options.buffer_frames,
-                    fmt::format("Buffer size in frames of stages without their own, up to {}; buffers over {} "
-                                "bytes ({} frames of 2-channel s16) go through ADMDetectAnyLength",
-                                kMostSimulatedBufferFrames, kMaxBufferBytes, MaxBufferFrames(2, 2)))
-        ->type_name("FRAMES")
-        ->check(CLI::Range(1, kMostSimulatedBufferFrames))
-        ->capture_default_str()
-        ->group(chains);
-
-    const std::string run = "Run";
-    app->add_option("--clock", options.clock,
-                    "real: each buffer at its time on the wall clock (the first streams, as many as half the CPUs, "
-                    "at real-time priority with a short spin before each deadline, at most a quarter of their time; "
-                    "the others at normal priority); virtual: a simulated wall clock set to each buffer's time, exact "
-                    "and as fast as the machine goes")
-        ->transform(NameChoice(PacingNames()))
-        ->default_str(NameOf(PacingNames(), options.clock))
-        ->group(run);
-    app->add_option_function<std::string>(
-           "--start",
-           [&options](const std::string &text) {
-               const auto ms = ParseTimeOfDay(text, true);
-               if (!ms) {
-                   throw CLI::ValidationError("--start", "expected HH:MM:SS or HH:MM:SS.mmm, got '" + text + "'");
-               }
-               options.start_ms = *ms;
-           },
-           "Time of day (UTC+8, as logged) at which the virtual clock starts")
-        ->type_name("HH:MM:SS[.mmm]")
-        ->default_str(FormatTimeOfDay(options.start_ms))
-        ->group(run);
-    app->add_option_function<int>(
-           "--threshold", [&options](int level) { options.zero_threshold = level; },
-           "Zero threshold set through audio.latencymeas.zerothreshold, in 16-bit sample steps (default: unset, "
-           "the library's 1)")
-        ->type_name("LEVEL")
-        ->check(CLI::Range(1, 32767))
-        ->group(run);
-    app->add_option_function<double>(
-           "--tolerance", [&options](double ms) { options.tolerance_ms = ms; },
-           "Largest accepted |measured - expected| per burst in ms (default: 1.01 with the virtual clock, "
-           "the 1 ms time-of-day resolution plus the 0.01 ms of two rounded offsets; 2 in real time, where "
-           "the library reads the clock a little after the buffer is handed over; the expected delay then "
-           "includes how late the host handed over the buffers holding the peaks)")
-        ->type_name("MS")
-        ->check(FiniteRange(0.0, 10'000.0))
-        ->group(run);
-    app->add_option_function<std::string>(
-           "--log", [&options](const std::string &path) { options.log_path = path; },
-           "Also write the library's log lines to this file, for analyze (default: none)")
-        ->type_name("FILE")
-        ->group(run);
-    app->add_flag("--json", options.json, fmt::format("Print the result as JSON (schema {})", kJsonSchema))->group(run);
-    app->add_flag("--no-progress", options.no_progress, "No progress line (there is none when stderr is no terminal)")
-        ->group(run);
-
+    AddChainOptions(*app, options);
+    AddRunOptions(*app, options);
     options.signal.schedule.bursts = 5;
     AddTestSignalOptions(*app, options.signal);
     return app;
@@ -250,7 +251,9 @@ Result<Outcome> RunSimulate(const SimulateOptions &options)
     {
         virtual_host::LogCapture capture;
         const bool progress = !options.no_progress && isatty(STDERR_FILENO) != 0;
-        RunPipeline(feeds, options.clock, progress, capture);
+        if (Status ran = RunPipeline(feeds, options.clock, progress, capture); !ran) {
+            return ran.error();
+        }
         records = capture.Take();
     }
     if (options.log_path) {
@@ -260,9 +263,7 @@ Result<Outcome> RunSimulate(const SimulateOptions &options)
     }
 
     // Bursts are told apart by at least the shortest interval of the schedule.
-    const vemo_signal::ScheduleOptions &asked = options.signal.schedule;
-    const double shortest_interval_ms = asked.period_ms - (asked.pattern_seed ? asked.spread_ms : 0.0);
-    const MatchedRun run = MatchDetections(feeds, records, shortest_interval_ms);
+    const MatchedRun run = MatchDetections(feeds, records, vemo_signal::ShortestIntervalMs(options.signal.schedule));
     const SimulationFacts facts{NameOf(PacingNames(), options.clock), plans->size(), StageCount(*plans),
                                 schedule.onset_ms.size(), ToleranceMs(options)};
     const SimulationVerdict verdict = JudgeRun(run, facts.tolerance_ms);

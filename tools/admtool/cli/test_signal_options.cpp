@@ -7,6 +7,7 @@
 #include "audio/shape_names.h"
 #include "cli/name_choice.h"
 #include "cli/number_options.h"
+#include "signal_option_ranges.h"
 #include "vemoadm/vemo_adm.h"
 
 namespace admtool {
@@ -27,7 +28,7 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->group(group);
     app.add_option("--period", options.schedule.period_ms, "Interval between burst onsets in ms")
         ->type_name("MS")
-        ->check(FiniteRange(vemo_signal::kShortestIntervalMs, 60'000.0))
+        ->check(FiniteRange(vemo_signal::kPeriodRangeMs.lowest, vemo_signal::kPeriodRangeMs.highest))
         ->capture_default_str()
         ->group(group);
     app.add_option_function<int64_t>(
@@ -40,12 +41,12 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
         ->group(group);
     app.add_option("--spread", options.schedule.spread_ms, "Half-width of the --pattern intervals in ms")
         ->type_name("MS")
-        ->check(FiniteRange(0.0, 10'000.0))
+        ->check(FiniteRange(vemo_signal::kSpreadRangeMs.lowest, vemo_signal::kSpreadRangeMs.highest))
         ->capture_default_str()
         ->group(group);
     app.add_option("--level", options.shape.level_dbfs, "Peak level in dBFS")
         ->type_name("DBFS")
-        ->check(FiniteRange(-90.0, 0.0))
+        ->check(FiniteRange(vemo_signal::kLevelRangeDbfs.lowest, vemo_signal::kLevelRangeDbfs.highest))
         ->capture_default_str()
         ->group(group);
     app.add_option("--length", options.shape.length_ms,
@@ -53,11 +54,11 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
                                "click 2, tone and chirp 50)",
                                ADM_REPORT_DELAY_MS))
         ->type_name("MS")
-        ->check(FiniteRange(0.1, 1000.0))
+        ->check(FiniteRange(vemo_signal::kLengthRangeMs.lowest, vemo_signal::kLengthRangeMs.highest))
         ->group(group);
     app.add_option("--frequency", options.shape.tone_hz, "Tone frequency in Hz, below half the rate")
         ->type_name("HZ")
-        ->check(FiniteRange(1.0, 96'000.0))
+        ->check(FiniteRange(vemo_signal::kToneRangeHz.lowest, vemo_signal::kToneRangeHz.highest))
         ->capture_default_str()
         ->group(group);
     // --pattern's intervals reach down to PERIOD - SPREAD, which must still be an interval.
@@ -81,23 +82,6 @@ void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options)
                                         length_ms, left, shortest_ms, ADM_REPORT_DELAY_MS));
         }
     });
-}
-
-CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, const vemo_signal::SampleFormat *&format,
-                                   const std::string &description)
-{
-    return app
-        .add_option_function<std::string>(
-            name,
-            [&format, name](const std::string &text) {
-                format = vemo_signal::FindSampleFormat(text);
-                if (format == nullptr) {
-                    throw CLI::ValidationError(name, "unknown sample format '" + text + "'");
-                }
-            },
-            description + " (" + vemo_signal::SampleFormatList() + ")")
-        ->type_name("FORMAT")
-        ->default_str(format->name);
 }
 
 } // namespace admtool

@@ -1,15 +1,12 @@
 // The options that describe the test signal, shared by `signal` and
-// `simulate`, and the sample format option of every subcommand.
+// `simulate`.
 #ifndef ADMTOOL_CLI_TEST_SIGNAL_OPTIONS_H
 #define ADMTOOL_CLI_TEST_SIGNAL_OPTIONS_H
-
-#include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "burst_schedule.h"
 #include "burst_shape.h"
-#include "sample_format.h"
 
 namespace admtool {
 
@@ -19,10 +16,6 @@ struct TestSignalOptions {
 };
 
 void AddTestSignalOptions(CLI::App &app, TestSignalOptions &options);
-
-// --format with the eleven codes by name or number; `format` points into SampleFormats().
-CLI::Option *AddSampleFormatOption(CLI::App &app, const std::string &name, const vemo_signal::SampleFormat *&format,
-                                   const std::string &description);
 
 } // namespace admtool
 

@@ -51,7 +51,9 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, std::optional<in
     for (size_t at = 0; at < silence.size(); at += format.bytes) {
         format.encode(0.0, silence.data() + at);
     }
-    const size_t flush_needed = static_cast<size_t>(reader.RateHz() / 10 / buffer_frames) + 2;
+    // Enough silence after the last frame for the library to report a burst there.
+    const int64_t report_delay_frames = int64_t{reader.RateHz()} * ADM_REPORT_DELAY_MS / 1000;
+    const size_t flush_needed = static_cast<size_t>(report_delay_frames / buffer_frames) + 2;
 
     ScanResult result;
     AdmAudioDelayMeasurement::AudioDelayMeasurement detector("handle=0:scan");

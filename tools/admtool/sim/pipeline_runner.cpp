@@ -111,9 +111,11 @@ size_t RealTimeStreams()
 
 // Feeds the given streams in time order: with a `virtual_clock`, set to
 // each buffer's time; without, each buffer at its deadline, spinning
-// within `spin` when there is one.
-void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, virtual_host::VirtualClock *virtual_clock,
-          SpinBudget *spin, std::atomic<size_t> &done)
+// within `spin` when there is one. Stops at a buffer that cannot be cut,
+// raising `stop`, or once another feeder has raised it.
+Status Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which,
+            virtual_host::VirtualClock *virtual_clock, SpinBudget *spin, std::atomic<size_t> &done,
+            std::atomic<bool> &stop)
 {
     DueQueue queue;
     for (const size_t s : which) {
@@ -121,11 +123,16 @@ void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, v
             Push(queue, streams, s, stage);
         }
     }
-    while (!queue.empty()) {
+    while (!queue.empty() && !stop.load(std::memory_order_relaxed)) {
         const Due due = queue.top();
         queue.pop();
         StageFeed &feed = *streams[due.stream][due.stage];
-        const std::vector<uint8_t> &bytes = feed.NextBuffer();  // cut before the deadline, not after
+        const auto cut = feed.NextBuffer();  // cut before the deadline, not after
+        if (!cut) {
+            stop = true;
+            return cut.error();
+        }
+        const std::vector<uint8_t> &bytes = **cut;
         if (virtual_clock != nullptr) {
             virtual_clock->SetNs(due.time_ns);
         } else {
@@ -136,6 +143,7 @@ void Feed(std::vector<StreamFeeds> &streams, const std::vector<size_t> &which, v
         done.fetch_add(1, std::memory_order_relaxed);
         Push(queue, streams, due.stream, due.stage);
     }
+    return Done{};
 }
 
 size_t TotalBuffers(const std::vector<StreamFeeds> &streams)
@@ -176,7 +184,8 @@ const NameTable<Pacing> &PacingNames()
     return kNames;
 }
 
-void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const virtual_host::LogCapture &capture)
+Status RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress,
+                   const virtual_host::LogCapture &capture)
 {
     std::optional<virtual_host::VirtualClock> virtual_clock;
     if (pacing == Pacing::kVirtual) {
@@ -186,7 +195,9 @@ void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress
     property_set("audio.latencymeas.debug", "1");
     EnableADM();
     std::atomic<size_t> done{0};
+    std::atomic<bool> stop{false};
     const size_t total = TotalBuffers(streams);
+    Status fed = Done{};
     if (virtual_clock) {
         std::vector<size_t> all(streams.size());
         for (size_t s = 0; s < all.size(); ++s) {
@@ -199,37 +210,48 @@ void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         });
-        Feed(streams, all, &*virtual_clock, nullptr, done);
+        fed = Feed(streams, all, &*virtual_clock, nullptr, done, stop);
         finished = true;
         reporter.join();
     } else {
         std::vector<std::thread> hosts;
+        std::vector<Status> fed_streams(streams.size(), Done{});  // each host thread writes its own
+        std::atomic<size_t> ended{0};
         const size_t real_time_streams = RealTimeStreams();
         for (size_t s = 0; s < streams.size(); ++s) {
-            hosts.emplace_back([&streams, &done, s, real_time_streams] {
+            hosts.emplace_back([&streams, &done, &stop, &fed_streams, &ended, s, real_time_streams] {
                 std::optional<SpinBudget> spin;
                 if (s < real_time_streams) {
                     TryRealTimePriority();
                     spin.emplace(RealNowNs());
                 }
-                Feed(streams, {s}, nullptr, spin ? &*spin : nullptr, done);
+                fed_streams[s] = Feed(streams, {s}, nullptr, spin ? &*spin : nullptr, done, stop);
+                ended.fetch_add(1);
             });
         }
-        while (progress && done.load() < total) {
+        while (progress && ended.load() < hosts.size()) {
             PrintProgress(done.load(), total, capture);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         for (auto &host : hosts) {
             host.join();
         }
+        for (const Status &stream : fed_streams) {
+            if (fed && !stream) {
+                fed = stream;
+            }
+        }
     }
     if (progress) {
-        PrintProgress(total, total, capture);
+        if (fed) {
+            PrintProgress(total, total, capture);
+        }
         fmt::print(stderr, "\n");
     }
     for (const auto &stream : streams) {
         DisableADMByHandle(stream.front()->Plan().handle);
     }
+    return fed;
 }
 
 } // namespace admtool

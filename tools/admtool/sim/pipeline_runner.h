@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "name_table.h"
+#include "result.h"
 #include "log_capture.h"
 #include "sim/stage_feed.h"
 
@@ -28,8 +29,10 @@ const NameTable<Pacing> &PacingNames();  // "virtual", "real": admtool simulate 
 using StreamFeeds = std::vector<std::unique_ptr<StageFeed>>;
 
 // Progress goes to stderr when `progress` is set. The zero threshold is
-// set by the caller through the system parameter.
-void RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress, const virtual_host::LogCapture &capture);
+// set by the caller through the system parameter. A buffer that cannot be
+// cut stops every stream; the detectors are removed all the same.
+Status RunPipeline(std::vector<StreamFeeds> &streams, Pacing pacing, bool progress,
+                   const virtual_host::LogCapture &capture);
 
 } // namespace admtool
 

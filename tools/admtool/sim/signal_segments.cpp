@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <stdexcept>
 #include <string>
+
+#include <fmt/format.h>
 
 namespace admtool {
 namespace {
@@ -20,13 +21,24 @@ constexpr double kReachFrames = 128.0;
 int64_t FloorTo(int64_t value, int64_t step) { return value >= 0 ? value / step * step : -((-value + step - 1) / step) * step; }
 int64_t CeilTo(int64_t value, int64_t step) { return -FloorTo(-value, step); }
 
+// The source's next segment into `into`, none once it has ended.
+Status TakeNext(SegmentSource &source, std::optional<Segment> &into)
+{
+    NextSegment next = source.Next();
+    if (!next) {
+        return next.error();
+    }
+    into = std::move(*next);
+    return Done{};
+}
+
 } // namespace
 
-std::optional<Segment> BurstSegments::Next()
+NextSegment BurstSegments::Next()
 {
     const std::vector<int64_t> &onsets = signal_.OnsetFrames();
     if (next_burst_ == onsets.size()) {
-        return std::nullopt;
+        return std::optional<Segment>();
     }
     const int64_t first = onsets[next_burst_];
     int64_t end = first + signal_.BurstFrames();
@@ -35,28 +47,31 @@ std::optional<Segment> BurstSegments::Next()
     }
     std::vector<double> values(static_cast<size_t>(end - first));
     signal_.Render(first, values.data(), values.size());
-    Segment segment{first, std::vector<float>(values.begin(), values.end())};
-    return segment;
+    return std::optional<Segment>(Segment{first, std::vector<float>(values.begin(), values.end())});
 }
 
 ResampledSegments::ResampledSegments(std::unique_ptr<SegmentSource> upstream, int from_hz, int to_hz)
-    : upstream_(std::move(upstream)), ratio_(static_cast<double>(to_hz) / from_hz)
+    : upstream_(std::move(upstream)), from_hz_(from_hz), to_hz_(to_hz), ratio_(static_cast<double>(to_hz) / from_hz)
 {
     const int common = std::gcd(from_hz, to_hz);
     input_step_ = from_hz / common;
     output_step_ = to_hz / common;
     pad_frames_ = static_cast<int64_t>(std::ceil(kReachFrames * std::max(1.0, 1.0 / ratio_)));
-    if (src_is_valid_ratio(ratio_) == 0) {
-        throw std::invalid_argument("libsamplerate cannot convert " + std::to_string(from_hz) + " Hz to " +
-                                    std::to_string(to_hz) + " Hz");
-    }
-    lookahead_ = upstream_->Next();
 }
 
-std::optional<Segment> ResampledSegments::Next()
+NextSegment ResampledSegments::Next()
 {
+    if (!started_) {
+        if (src_is_valid_ratio(ratio_) == 0) {
+            return InternalError(fmt::format("libsamplerate cannot convert {} Hz to {} Hz", from_hz_, to_hz_));
+        }
+        started_ = true;
+        if (Status advanced = TakeNext(*upstream_, lookahead_); !advanced) {
+            return advanced.error();
+        }
+    }
     if (!lookahead_) {
-        return std::nullopt;
+        return std::optional<Segment>();
     }
     // One stretch of input: this segment and every later one whose padding
     // would overlap it.
@@ -64,8 +79,13 @@ std::optional<Segment> ResampledSegments::Next()
     const int64_t window_first = std::max<int64_t>(0, FloorTo(lookahead_->first_frame - pad_frames_, input_step_));
     int64_t window_end = CeilTo(lookahead_->EndFrame() + pad_frames_, input_step_);
     parts.push_back(std::move(*lookahead_));
-    for (lookahead_ = upstream_->Next(); lookahead_ && lookahead_->first_frame - pad_frames_ < window_end;
-         lookahead_ = upstream_->Next()) {
+    for (;;) {
+        if (Status advanced = TakeNext(*upstream_, lookahead_); !advanced) {
+            return advanced.error();
+        }
+        if (!lookahead_ || lookahead_->first_frame - pad_frames_ >= window_end) {
+            break;
+        }
         window_end = CeilTo(lookahead_->EndFrame() + pad_frames_, input_step_);
         parts.push_back(std::move(*lookahead_));
     }
@@ -84,20 +104,23 @@ std::optional<Segment> ResampledSegments::Next()
     data.output_frames = static_cast<long>(out.samples.size());
     data.src_ratio = ratio_;
     if (const int error = src_simple(&data, kConverter, 1); error != 0) {
-        throw std::runtime_error(std::string("libsamplerate: ") + src_strerror(error));
+        return InternalError(std::string("libsamplerate: ") + src_strerror(error));
     }
     // Frames it did not produce lie in the padding: silence.
-    return out;
+    return std::optional<Segment>(std::move(out));
 }
 
-SegmentReader::SegmentReader(std::unique_ptr<SegmentSource> source) : source_(std::move(source))
-{
-    current_ = source_->Next();
-}
+SegmentReader::SegmentReader(std::unique_ptr<SegmentSource> source) : source_(std::move(source)) {}
 
-bool SegmentReader::Pull(float *out, size_t frames)
+Result<bool> SegmentReader::Pull(float *out, size_t frames)
 {
     std::fill(out, out + frames, 0.0f);
+    if (!started_) {
+        started_ = true;
+        if (Status advanced = TakeNext(*source_, current_); !advanced) {
+            return advanced.error();
+        }
+    }
     const int64_t end = position_ + static_cast<int64_t>(frames);
     bool sound = false;
     while (current_ && current_->first_frame < end) {
@@ -111,7 +134,9 @@ bool SegmentReader::Pull(float *out, size_t frames)
         if (current_->EndFrame() > end) {
             break;
         }
-        current_ = source_->Next();
+        if (Status advanced = TakeNext(*source_, current_); !advanced) {
+            return advanced.error();
+        }
     }
     position_ = end;
     return sound;

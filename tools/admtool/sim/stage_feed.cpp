@@ -70,16 +70,20 @@ int64_t StageFeed::PeakLatenessNs(size_t burst) const
     return k < lateness_ns_.size() ? lateness_ns_[k] : 0;
 }
 
-const std::vector<uint8_t> &StageFeed::NextBuffer()
+Result<const std::vector<uint8_t> *> StageFeed::NextBuffer()
 {
     const int64_t first = static_cast<int64_t>(next_++) * plan_.buffer_frames;
     const auto frames = static_cast<size_t>(plan_.buffer_frames);
     // Silence before the content, then the content itself.
     const int64_t silent = std::min<int64_t>(static_cast<int64_t>(frames), std::max<int64_t>(0, lead_frames_ - first));
     std::fill(values_.begin(), values_.begin() + silent, 0.0f);
-    if (!signal_.Pull(values_.data() + silent, frames - static_cast<size_t>(silent))) {
+    const Result<bool> sound = signal_.Pull(values_.data() + silent, frames - static_cast<size_t>(silent));
+    if (!sound) {
+        return sound.error();
+    }
+    if (!*sound) {
         bytes_ = silence_;  // nothing to encode, and nothing an ideal detector would take for a peak
-        return bytes_;
+        return &bytes_;
     }
 
     const auto channels = static_cast<size_t>(plan_.channels);
@@ -91,7 +95,7 @@ const std::vector<uint8_t> &StageFeed::NextBuffer()
             Track(content_frame, plan_.format->to_s16(bytes_.data() + f * frame_bytes));
         }
     }
-    return bytes_;
+    return &bytes_;
 }
 
 } // namespace admtool

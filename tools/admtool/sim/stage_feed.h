@@ -46,8 +46,8 @@ public:
     size_t NextIndex() const { return next_; }
     // When the host processes buffer `k`, ns since the epoch.
     int64_t BufferTimeNs(size_t k) const;
-    // The next buffer's bytes; BufferCount() times, in order.
-    const std::vector<uint8_t> &NextBuffer();
+    // The next buffer's bytes, valid until the next call; BufferCount() times, in order.
+    Result<const std::vector<uint8_t> *> NextBuffer();
     // Per burst; complete once every buffer has been cut.
     const std::vector<IdealPeak> &Peaks() const { return peaks_; }
 

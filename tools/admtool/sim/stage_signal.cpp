@@ -22,10 +22,11 @@ StageSignal::StageSignal(const StagePlan &plan, const vemo_signal::TestSignal &s
 {
 }
 
-bool StageSignal::Pull(float *out, size_t frames)
+Result<bool> StageSignal::Pull(float *out, size_t frames)
 {
-    if (!reader_.Pull(out, frames)) {
-        return false;
+    Result<bool> sound = reader_.Pull(out, frames);
+    if (!sound || !*sound) {
+        return sound;
     }
     for (size_t i = 0; i < frames; ++i) {
         out[i] *= gain_;

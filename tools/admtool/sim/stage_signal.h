@@ -5,6 +5,7 @@
 #ifndef ADMTOOL_SIM_STAGE_SIGNAL_H
 #define ADMTOOL_SIM_STAGE_SIGNAL_H
 
+#include "result.h"
 #include "test_signal.h"
 #include "sim/signal_segments.h"
 #include "sim/stage_plan.h"
@@ -17,7 +18,7 @@ public:
     StageSignal(const StagePlan &plan, const vemo_signal::TestSignal &source);
 
     // The next `frames` frames (mono, full scale 1); false when all are silent.
-    bool Pull(float *out, size_t frames);
+    Result<bool> Pull(float *out, size_t frames);
 
 private:
     SegmentReader reader_;

@@ -78,7 +78,7 @@ Status ParseStageKey(std::string_view key, std::string_view value, StageDescript
     }
     int number = 0;
     if (key == "rate") {
-        if (ParseNumber(value, number) && number >= kMinRateHz && number <= kMaxRateHz) {
+        if (ParseNumber(value, number) && IsToolRate(number)) {
             stage.rate_hz = number;
             return Done{};
         }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures two pipelines with admprobe + admtool analyze, GStreamer's latency
 # tracer and (where it applies) the audiolatency element, and prints what
-# each reported. Real time: about 35 s. Usage: gst/compare_latency_tools.sh [BUILD_DIR]
+# each reported. Real time: about 35 s. Usage: scripts/compare-gst-latency-tools.sh [BUILD_DIR]
 # (default build/release, which must hold the plugin and admtool).
 set -euo pipefail
 cd "$(dirname "$0")/.."
