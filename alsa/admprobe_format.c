@@ -2,27 +2,27 @@
 
 #include <stdio.h>
 
+#include "adm_plain_formats.h"
 #include "vemoadm/vemo_adm.h"
 
-/* ALSA's form of each library format it has one for. */
-static const struct {
-    snd_pcm_format_t alsa;
-    int32_t code;
-} formats[] = {
-    {SND_PCM_FORMAT_S16_LE, ADM_FORMAT_S16},
-    {SND_PCM_FORMAT_U8, ADM_FORMAT_U8},
-    {SND_PCM_FORMAT_S32_LE, ADM_FORMAT_S32},
-    {SND_PCM_FORMAT_FLOAT_LE, ADM_FORMAT_F32},
-    {SND_PCM_FORMAT_S24_3LE, ADM_FORMAT_S24_PACKED}, /* three bytes per sample, packed */
-};
+#define FORMAT_COUNT ADM_PLAIN_FORMAT_COUNT
 
-#define FORMAT_COUNT (sizeof formats / sizeof formats[0])
+/* ALSA's form of the i-th plain library format. */
+static snd_pcm_format_t alsa_format_at(size_t i)
+{
+    const AdmPlainFormat plain = adm_plain_formats[i];
+    const int bits = (int)ADMBytesPerSample(plain.code) * 8;
+    if (plain.kind == ADM_PCM_FLOAT) {
+        return bits == 32 ? SND_PCM_FORMAT_FLOAT_LE : SND_PCM_FORMAT_UNKNOWN;
+    }
+    return snd_pcm_build_linear_format(bits, bits, plain.kind == ADM_PCM_UNSIGNED, 0);
+}
 
 int admprobe_format_constrain(snd_pcm_extplug_t *ext)
 {
     unsigned int list[FORMAT_COUNT];
     for (size_t i = 0; i < FORMAT_COUNT; ++i) {
-        list[i] = (unsigned int)formats[i].alsa;
+        list[i] = (unsigned int)alsa_format_at(i);
     }
     return snd_pcm_extplug_set_param_list(ext, SND_PCM_EXTPLUG_HW_FORMAT, FORMAT_COUNT, list);
 }
@@ -33,7 +33,7 @@ const char *admprobe_formats_text(char *text, size_t bytes)
     text[0] = '\0';
     for (size_t i = 0; i < FORMAT_COUNT && used < bytes; ++i) {
         const char *separator = i == 0 ? "" : i + 1 == FORMAT_COUNT ? " or " : ", ";
-        const int n = snprintf(text + used, bytes - used, "%s%s", separator, snd_pcm_format_name(formats[i].alsa));
+        const int n = snprintf(text + used, bytes - used, "%s%s", separator, snd_pcm_format_name(alsa_format_at(i)));
         used = n < 0 ? bytes : used + (size_t)n;
     }
     return text;
@@ -42,8 +42,8 @@ const char *admprobe_formats_text(char *text, size_t bytes)
 int32_t admprobe_format_code(snd_pcm_format_t format)
 {
     for (size_t i = 0; i < FORMAT_COUNT; ++i) {
-        if (formats[i].alsa == format) {
-            return formats[i].code;
+        if (format != SND_PCM_FORMAT_UNKNOWN && alsa_format_at(i) == format) {
+            return adm_plain_formats[i].code;
         }
     }
     return ADM_FORMAT_INVALID;

@@ -1,28 +1,27 @@
 #include "adm_format.h"
 
+#include "adm_plain_formats.h"
 #include "vemoadm/vemo_adm.h"
 
-/* GStreamer's form of each library format it has one for, in the order
- * negotiation prefers them. */
-static const struct {
-    GstAudioFormat format;
-    gint32 code;
-} formats[] = {
-    {GST_AUDIO_FORMAT_S16LE, ADM_FORMAT_S16},
-    {GST_AUDIO_FORMAT_U8, ADM_FORMAT_U8},
-    {GST_AUDIO_FORMAT_S32LE, ADM_FORMAT_S32},
-    {GST_AUDIO_FORMAT_F32LE, ADM_FORMAT_F32},
-    {GST_AUDIO_FORMAT_S24LE, ADM_FORMAT_S24_PACKED}, /* three bytes per sample, packed */
-};
+#define FORMAT_COUNT ADM_PLAIN_FORMAT_COUNT
 
-#define FORMAT_COUNT G_N_ELEMENTS(formats)
+/* GStreamer's form of the i-th plain library format. */
+static GstAudioFormat gst_format_at(gsize i)
+{
+    const AdmPlainFormat plain = adm_plain_formats[i];
+    const gint bits = (gint)ADMBytesPerSample(plain.code) * 8;
+    if (plain.kind == ADM_PCM_FLOAT) {
+        return bits == 32 ? GST_AUDIO_FORMAT_F32LE : GST_AUDIO_FORMAT_UNKNOWN;
+    }
+    return gst_audio_format_build_integer(plain.kind == ADM_PCM_SIGNED, G_LITTLE_ENDIAN, bits, bits);
+}
 
 /* The library's format code of `format`, or ADM_FORMAT_INVALID. */
 static gint32 adm_format_code(GstAudioFormat format)
 {
     for (gsize i = 0; i < FORMAT_COUNT; ++i) {
-        if (formats[i].format == format) {
-            return formats[i].code;
+        if (format != GST_AUDIO_FORMAT_UNKNOWN && gst_format_at(i) == format) {
+            return adm_plain_formats[i].code;
         }
     }
     return ADM_FORMAT_INVALID;
@@ -32,7 +31,7 @@ GstCaps *adm_raw_caps(void)
 {
     GString *list = g_string_new("{ ");
     for (gsize i = 0; i < FORMAT_COUNT; ++i) {
-        g_string_append_printf(list, "%s%s", i == 0 ? "" : ", ", gst_audio_format_to_string(formats[i].format));
+        g_string_append_printf(list, "%s%s", i == 0 ? "" : ", ", gst_audio_format_to_string(gst_format_at(i)));
     }
     g_string_append(list, " }");
     gchar *text = g_strdup_printf("audio/x-raw, format = (string) %s, rate = " GST_AUDIO_RATE_RANGE
@@ -51,7 +50,7 @@ const gchar *adm_formats_text(void)
         GString *made = g_string_new(NULL);
         for (gsize i = 0; i < FORMAT_COUNT; ++i) {
             const gchar *separator = i == 0 ? "" : i + 1 == FORMAT_COUNT ? " or " : ", ";
-            g_string_append_printf(made, "%s%s", separator, gst_audio_format_to_string(formats[i].format));
+            g_string_append_printf(made, "%s%s", separator, gst_audio_format_to_string(gst_format_at(i)));
         }
         g_once_init_leave(&text, g_string_free(made, FALSE));
     }
