@@ -3,15 +3,18 @@
 #define ADMPROBE_FORMAT_H
 
 #include <alsa/asoundlib.h>
+#include <alsa/pcm_external.h>
+#include <stddef.h>
 #include <stdint.h>
 
-/* The formats whose samples mean exactly what the library's code for them
- * means, as text for people. */
-#define ADMPROBE_FORMATS_TEXT "S16_LE, U8, S32_LE, FLOAT_LE or S24_3LE"
-#define ADMPROBE_FORMAT_COUNT 5
+/* Lets through the hardware side of `ext` only the ALSA formats the library
+ * reads: those whose samples mean exactly what the library's code for them
+ * means. 0 or a negative errno. */
+int admprobe_format_constrain(snd_pcm_extplug_t *ext);
 
-/* The ALSA formats of the text above, in its order. */
-void admprobe_formats(unsigned int formats[ADMPROBE_FORMAT_COUNT]);
+/* Those formats' names for people, "S16_LE, U8, S32_LE, FLOAT_LE or S24_3LE", into
+ * `text` of `bytes` bytes (cut to fit, always terminated); returns `text`. */
+const char *admprobe_formats_text(char *text, size_t bytes);
 
 /* The library's format code of `format`, or ADM_FORMAT_INVALID when it has
  * none. */

@@ -3,15 +3,8 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include "adm_cache_aligned.h"
 #include "admprobe_format.h"
-
-/* What the audio thread writes is kept off other threads' cache lines. */
-#define CACHE_LINE_BYTES 64
-
-static void *cache_aligned_alloc(size_t bytes)
-{
-    return aligned_alloc(CACHE_LINE_BYTES, (bytes + CACHE_LINE_BYTES - 1) / CACHE_LINE_BYTES * CACHE_LINE_BYTES);
-}
 
 void admprobe_meter_release(AdmProbeMeter *meter)
 {
@@ -47,7 +40,7 @@ int admprobe_meter_setup(AdmProbeMeter *meter, snd_pcm_format_t format, unsigned
         if (buffer_frames == 0 || buffer_frames > SIZE_MAX / meter->frame_bytes) {
             return -ENOMEM;
         }
-        meter->scratch = cache_aligned_alloc(buffer_frames * meter->frame_bytes);
+        meter->scratch = adm_cache_aligned_zeroed(buffer_frames * meter->frame_bytes);
         meter->scratch_areas = calloc(channels, sizeof *meter->scratch_areas);
         if (meter->scratch == NULL || meter->scratch_areas == NULL) {
             admprobe_meter_release(meter);

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "adm_measurement_off.h"
+#include "cache_line.h"
 #include "admprobe_config.h"
 #include "admprobe_format.h"
 #include "admprobe_meter.h"
@@ -19,7 +20,7 @@
 typedef struct AdmProbe {
     /* Read by the audio thread at every transfer: the probe keeps cache
      * lines of its own, apart from what other probes' threads write. */
-    alignas(64) snd_pcm_extplug_t ext;
+    alignas(VEMO_ADM_CACHE_LINE_BYTES) snd_pcm_extplug_t ext;
     char *name; /* the PCM's, for messages */
     char *stage;
     int32_t io_handle;
@@ -169,9 +170,7 @@ static AdmProbe *probe_new(const char *name, const AdmProbeConfig *config)
  * format and channels, and only formats the library reads pass. */
 static int constrain(snd_pcm_extplug_t *ext)
 {
-    unsigned int formats[ADMPROBE_FORMAT_COUNT];
-    admprobe_formats(formats);
-    int err = snd_pcm_extplug_set_param_list(ext, SND_PCM_EXTPLUG_HW_FORMAT, ADMPROBE_FORMAT_COUNT, formats);
+    int err = admprobe_format_constrain(ext);
     if (err == 0) {
         err = snd_pcm_extplug_set_param_link(ext, SND_PCM_EXTPLUG_HW_FORMAT, 1);
     }
@@ -236,7 +235,9 @@ SND_PCM_PLUGIN_DEFINE_FUNC(admprobe)
     }
     err = constrain(&probe->ext);
     if (err < 0) {
-        SNDERR("admprobe PCM %s: cannot set the formats " ADMPROBE_FORMATS_TEXT ": %s", pcm_name, snd_strerror(err));
+        char formats[128];
+        SNDERR("admprobe PCM %s: cannot set the formats %s: %s", pcm_name, admprobe_formats_text(formats, sizeof formats),
+               snd_strerror(err));
         snd_pcm_extplug_delete(&probe->ext); /* closes the probe too */
         return err;
     }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "host_buffer.h"
 #include "steady_calls.h"
 

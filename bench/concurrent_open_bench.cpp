@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "allocation_counter.h"
 #include "bench_counters.h"
 #include "host_buffer.h"

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "audio_format_convert.h"
 #include "bench_counters.h"
 #include "detector/frame_scan.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "floor_baseline.h"
 #include "host_buffer.h"
 #include "measurement_session.h"
@@ -91,7 +91,7 @@ void ReadHold(benchmark::State &state)
 {
     const std::shared_ptr<Pool> pool = GetADMPoolInstance();
     TimeStep(state, StereoBuffer(), [&] {
-        const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Lock());
+        const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Readers());
         benchmark::ClobberMemory();
     });
 }
@@ -104,9 +104,9 @@ void TagAndLookup(benchmark::State &state)
     session.Open(pair, buffer);
     const std::shared_ptr<Pool> pool = GetADMPoolInstance();
     const char *stage = pair.stage.c_str();
-    const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Lock());  // counted in once, outside the step
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Readers());  // counted in once, outside the step
     TimeStep(state, buffer, [&] {
-        pool->Lock().AssertReading();
+        pool->Readers().AssertReading();
         const PairTag tag(pair.ioHandle, stage);
         benchmark::DoNotOptimize(pool->GetActivePtr(tag));
     });

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "bench_counters.h"
 #include "empty_entry.h"
 #include "host_buffer.h"

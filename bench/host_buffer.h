@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "placed_bytes.h"
 #include "vemoadm/vemo_adm.h"
 

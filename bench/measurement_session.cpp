@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "hilog.h"
 #include "property.h"
 
@@ -53,7 +53,7 @@ void Feed(const Pair &pair, const HostBuffer &buffer)
 const void *WorkingBufferOf(const Pair &pair)
 {
     const auto pool = AdmAudioDelayMeasurement::GetADMPoolInstance();
-    const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Lock());
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Readers());
     const auto *detector = pool->GetActivePtr(AdmAudioDelayMeasurement::PairTag(pair.ioHandle, pair.stage));
     return detector == nullptr ? nullptr : detector->GetCache().data();
 }

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "cache_line.h"
+
 namespace vemo_bench {
 namespace {
 
 constexpr size_t kPageBytes = 4096;
-constexpr size_t kLineBytes = 64;
+constexpr size_t kLineBytes = AdmAudioDelayMeasurement::kCacheLineBytes;
 
 size_t PageOffset(const void *p) { return reinterpret_cast<uintptr_t>(p) % kPageBytes; }
 

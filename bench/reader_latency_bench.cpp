@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "bench_counters.h"
 #include "host_buffer.h"
 #include "latency_samples.h"

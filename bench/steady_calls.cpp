@@ -1,6 +1,6 @@
 #include "steady_calls.h"
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "allocation_counter.h"
 #include "bench_counters.h"
 #include "floor_baseline.h"

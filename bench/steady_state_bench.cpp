@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "host_buffer.h"
 #include "steady_calls.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "bench_counters.h"
 #include "host_buffer.h"
 #include "measurement_session.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "bench_counters.h"
 #include "host_buffer.h"
 #include "latency_samples.h"

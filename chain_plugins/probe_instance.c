@@ -7,17 +7,16 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "adm_cache_aligned.h"
 #include "adm_measurement_off.h"
 #include "probe_audio.h"
 #include "probe_controls.h"
 #include "vemoadm/vemo_adm.h"
 
 /* What the audio thread writes is kept off other threads' cache lines. */
-#define CACHE_LINE_BYTES 64
-
 struct ProbeInstance {
     /* The audio thread's: read and written by probe_run. */
-    alignas(CACHE_LINE_BYTES) const float *in[2];
+    alignas(VEMO_ADM_CACHE_LINE_BYTES) const float *in[2];
     float *out[2];
     const float *handle_port;
     const float *stage_port;
@@ -46,11 +45,6 @@ static const float silence[ADM_MAX_BUFFER_BYTES / sizeof(float)];
 
 /* Said once in a process: every probe would say the same. */
 static atomic_bool said_measurement_off;
-
-static void *cache_aligned_alloc(size_t bytes)
-{
-    return aligned_alloc(CACHE_LINE_BYTES, (bytes + CACHE_LINE_BYTES - 1) / CACHE_LINE_BYTES * CACHE_LINE_BYTES);
-}
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 2, 3)))
@@ -95,7 +89,7 @@ ProbeInstance *probe_new(const ProbeSetup *setup)
         say(&fallback, "cannot run at a sample rate of %g Hz", setup->rate_hz);
         return NULL;
     }
-    ProbeInstance *probe = cache_aligned_alloc(sizeof *probe);
+    ProbeInstance *probe = adm_cache_aligned_zeroed(sizeof *probe);
     if (probe == NULL) {
         say(&fallback, "out of memory");
         return NULL;
@@ -108,7 +102,7 @@ ProbeInstance *probe_new(const ProbeSetup *setup)
     if (probe->channels > 1) {
         probe->frames_capacity =
             setup->max_block_frames > 0 ? setup->max_block_frames : (size_t)probe->config.sampleRate;
-        probe->frames = cache_aligned_alloc(probe->frames_capacity * frame_bytes(probe));
+        probe->frames = adm_cache_aligned_zeroed(probe->frames_capacity * frame_bytes(probe));
         if (probe->frames == NULL) {
             say(probe, "out of memory for blocks of %zu frames", probe->frames_capacity);
             free(probe);

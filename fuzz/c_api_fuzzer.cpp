@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "byte_reader.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "exact_block.h"
-#include "log/report_conventions.h"
+#include "report_conventions.h"
 #include "fuzz_check.h"
 #include "hilog.h"
 #include "property.h"
@@ -35,7 +35,7 @@
 
 namespace {
 
-using AdmAudioDelayMeasurement::kSampleFormats;
+using AdmAudioDelayMeasurement::kFormatCodes;
 using vemo_fuzz::ByteReader;
 
 constexpr const char *kDebugKey = "audio.latencymeas.debug";
@@ -112,7 +112,7 @@ std::vector<Record> TakeRecords()
 // The line starts with the tag exactly as built, whatever the stage holds.
 bool StartsWithTag(const std::string &message, const std::string &tag)
 {
-    const std::string expected = "CheckAudioData: find latency measurement signal in " + tag + ", Time=";
+    const std::string expected = AdmAudioDelayMeasurement::DetectionLineHead(tag);
     const size_t compared = expected.size() < kMessageLimit ? expected.size() : kMessageLimit;
     return message.size() >= compared && message.compare(0, compared, expected, 0, compared) == 0;
 }
@@ -190,7 +190,7 @@ private:
         const uint8_t rate = in_.U8() % 8;
         cfg.sampleRate = rate < 7 ? kRates[rate] : in_.U64();
         const uint8_t format = in_.U8();
-        cfg.format = format < 0xF0 ? kSampleFormats[format % std::size(kSampleFormats)].format : static_cast<int32_t>(in_.U32());
+        cfg.format = format < 0xF0 ? kFormatCodes[format % std::size(kFormatCodes)] : static_cast<int32_t>(in_.U32());
         return cfg;
     }
 

@@ -11,7 +11,7 @@
 
 #include "audio_format_convert.h"
 #include "byte_reader.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "exact_block.h"
 #include "fuzz_check.h"
 
@@ -20,7 +20,7 @@ namespace {
 using vemo_fuzz::ByteReader;
 using vemo_fuzz::ExactBlock;
 using AdmAudioDelayMeasurement::BytesPerSample;
-using AdmAudioDelayMeasurement::kSampleFormats;
+using AdmAudioDelayMeasurement::kFormatCodes;
 
 constexpr int32_t kS16 = 1;
 // More than the 15360 samples the library ever converts. Larger counts are
@@ -32,7 +32,7 @@ constexpr uint8_t kUntouched = 0xA5;
 int32_t Code(ByteReader &in)
 {
     const uint8_t choice = in.U8();
-    return choice < 0xF0 ? kSampleFormats[choice % std::size(kSampleFormats)].format : static_cast<int32_t>(in.U32());
+    return choice < 0xF0 ? kFormatCodes[choice % std::size(kFormatCodes)] : static_cast<int32_t>(in.U32());
 }
 
 } // namespace

@@ -36,17 +36,9 @@ int main(int argc, char **argv)
         return 2;
     }
     fprintf(out, "# Generated from vemoadm/vemo_adm.h by format_dictionary.\n");
-    format("fmt_s16", ADM_FORMAT_S16);
-    format("fmt_u8", ADM_FORMAT_U8);
-    format("fmt_s32", ADM_FORMAT_S32);
-    format("fmt_q8_24", ADM_FORMAT_Q8_24);
-    format("fmt_f32", ADM_FORMAT_F32);
-    format("fmt_s24_packed", ADM_FORMAT_S24_PACKED);
-    format("fmt_iec61937", ADM_FORMAT_IEC61937);
-    format("fmt_alt_s16", ADM_FORMAT_ALT_S16);
-    format("fmt_alt_s24_packed", ADM_FORMAT_ALT_S24_PACKED);
-    format("fmt_alt_s32", ADM_FORMAT_ALT_S32);
-    format("fmt_alt_f32", ADM_FORMAT_ALT_F32);
+#define ADM_FORMAT_ENTRY_(id, code, name, bytes) format(#id, id);
+    ADM_SAMPLE_FORMATS(ADM_FORMAT_ENTRY_)
+#undef ADM_FORMAT_ENTRY_
     entry("fmt_invalid", (uint32_t)ADM_FORMAT_INVALID, 4);
     entry("int32_min", 0x80000000u, 4);
     entry("int32_max", 0x7fffffffu, 4);

@@ -7,12 +7,6 @@
 
 G_BEGIN_DECLS
 
-/* The formats whose samples mean exactly what the library's code for them
- * means, as a caps list for the pad templates and as text for people. */
-#define ADM_GST_FORMATS "{ S16LE, U8, S32LE, F32LE, S24LE }"
-#define ADM_GST_FORMATS_TEXT "S16LE, U8, S32LE, F32LE or S24LE"
-#define ADM_GST_CAPS GST_AUDIO_CAPS_MAKE(ADM_GST_FORMATS) ", layout = (string) interleaved"
-
 /* Interleaved raw audio as both elements see it. */
 typedef struct {
     GstAudioFormat format;
@@ -22,6 +16,15 @@ typedef struct {
     gint channels;
     gsize frame_bytes;
 } AdmRawLayout;
+
+/* Interleaved audio/x-raw at any rate and channel count in the formats
+ * whose samples mean exactly what the library's code for them means, for
+ * the pad templates. A new reference each call. */
+GstCaps *adm_raw_caps(void);
+
+/* Those formats as text for people: "S16LE, U8, S32LE, F32LE or S24LE".
+ * Made once, kept for the life of the process. */
+const gchar *adm_formats_text(void);
 
 /* The layout of fixed raw audio caps, read from the caps themselves:
  * GstAudioInfo would want channel positions for more than two channels, and

@@ -14,8 +14,8 @@ gboolean adm_probe_feed_set_caps(AdmProbeFeed *feed, GstObject *owner, const Gst
 {
     AdmRawLayout layout;
     if (!adm_layout_from_caps(caps, &layout)) {
-        GST_WARNING_OBJECT(owner, "cannot measure %" GST_PTR_FORMAT ": wants a rate, channels and one of " ADM_GST_FORMATS_TEXT,
-                           (gpointer)caps);
+        GST_WARNING_OBJECT(owner, "cannot measure %" GST_PTR_FORMAT ": wants a rate, channels and one of %s",
+                           (gpointer)caps, adm_formats_text());
         return FALSE;
     }
     adm_probe_feed_clear(feed);

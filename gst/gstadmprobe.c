@@ -32,11 +32,6 @@ struct _GstAdmProbe {
 
 enum { PROP_0, PROP_IO_HANDLE, PROP_STAGE, PROP_ENABLED };
 
-static GstStaticPadTemplate sink_template =
-    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(ADM_GST_CAPS));
-static GstStaticPadTemplate src_template =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(ADM_GST_CAPS));
-
 G_DEFINE_TYPE(GstAdmProbe, gst_adm_probe, GST_TYPE_BASE_TRANSFORM)
 GST_ELEMENT_REGISTER_DEFINE(admprobe, "admprobe", GST_RANK_NONE, GST_TYPE_ADM_PROBE)
 
@@ -186,8 +181,8 @@ static gboolean gst_adm_probe_accept_caps(GstBaseTransform *trans, GstPadDirecti
     const gboolean accepted =
         GST_BASE_TRANSFORM_CLASS(gst_adm_probe_parent_class)->accept_caps(trans, direction, caps);
     if (!accepted && direction == GST_PAD_SINK) {
-        GST_INFO_OBJECT(trans, "refused %" GST_PTR_FORMAT ": admprobe takes interleaved audio/x-raw in "
-                        ADM_GST_FORMATS_TEXT " only", (gpointer)caps);
+        GST_INFO_OBJECT(trans, "refused %" GST_PTR_FORMAT ": admprobe takes interleaved audio/x-raw in %s only",
+                        (gpointer)caps, adm_formats_text());
     }
     return accepted;
 }
@@ -264,8 +259,10 @@ static void gst_adm_probe_class_init(GstAdmProbeClass *klass)
                              "calls nothing",
                              TRUE, flags));
 
-    gst_element_class_add_static_pad_template(element_class, &sink_template);
-    gst_element_class_add_static_pad_template(element_class, &src_template);
+    GstCaps *caps = adm_raw_caps();
+    gst_element_class_add_pad_template(element_class, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+    gst_element_class_add_pad_template(element_class, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+    gst_caps_unref(caps);
     gst_element_class_set_static_metadata(
         element_class, "Audio delay measurement probe", "Filter/Analyzer/Audio",
         "Hands every buffer, unchanged, to libVemoADM as an audio host does; the library logs the time of "

@@ -49,9 +49,6 @@ enum {
     PROP_IS_LIVE,
 };
 
-static GstStaticPadTemplate src_template =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(ADM_GST_CAPS));
-
 G_DEFINE_TYPE(GstAdmTestSrc, gst_adm_test_src, GST_TYPE_BASE_SRC)
 GST_ELEMENT_REGISTER_DEFINE(admtestsrc, "admtestsrc", GST_RANK_NONE, GST_TYPE_ADM_TEST_SRC)
 
@@ -246,8 +243,8 @@ static gboolean gst_adm_test_src_set_caps(GstBaseSrc *src, GstCaps *caps)
     GstAdmTestSrc *self = GST_ADM_TEST_SRC(src);
     AdmRawLayout layout;
     if (!adm_layout_from_caps(caps, &layout)) {
-        GST_WARNING_OBJECT(self, "cannot make %" GST_PTR_FORMAT ": wants a rate, channels and one of " ADM_GST_FORMATS_TEXT,
-                           (gpointer)caps);
+        GST_WARNING_OBJECT(self, "cannot make %" GST_PTR_FORMAT ": wants a rate, channels and one of %s",
+                           (gpointer)caps, adm_formats_text());
         return FALSE;
     }
     const gint rate_hz = layout.rate_hz;
@@ -427,7 +424,9 @@ static void gst_adm_test_src_class_init(GstAdmTestSrcClass *klass)
                              "would; false: as fast as downstream takes them",
                              TRUE, flags));
 
-    gst_element_class_add_static_pad_template(element_class, &src_template);
+    GstCaps *caps = adm_raw_caps();
+    gst_element_class_add_pad_template(element_class, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+    gst_caps_unref(caps);
     gst_element_class_set_static_metadata(
         element_class, "Audio delay measurement test signal", "Source/Audio",
         "Makes the test signal of libVemoADM (the bursts admtool signal writes: silence with a burst every period) "

@@ -6,10 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "adm_cache_aligned.h"
 #include "vemoadm/vemo_adm.h"
-
-/* What the real-time thread writes is kept off the main thread's lines. */
-#define CACHE_LINE_BYTES 64
 
 typedef struct TapCycleStage {
     char *name;
@@ -24,31 +22,21 @@ struct TapCycle {
     TapCycleStage *stages;
     const float *silence; /* limit_frames frames of the widest stage */
 
-    /* Written by the real-time thread alone. */
-    alignas(CACHE_LINE_BYTES) atomic_uint_fast64_t cycles;
+    /* Written by the real-time thread alone, off the main thread's lines. */
+    alignas(VEMO_ADM_CACHE_LINE_BYTES) atomic_uint_fast64_t cycles;
     atomic_uint_fast32_t frames;
     atomic_uint_fast32_t rate_hz;
     atomic_uint_fast64_t xruns;
     atomic_uint_fast64_t oversized_cycles;
     uint32_t clock_id;
     uint64_t next_position;
-    char end_of_line[CACHE_LINE_BYTES];
+    char end_of_line[VEMO_ADM_CACHE_LINE_BYTES];
 };
-
-static void *cache_aligned_zeroed(size_t bytes)
-{
-    const size_t rounded = (bytes + CACHE_LINE_BYTES - 1) / CACHE_LINE_BYTES * CACHE_LINE_BYTES;
-    void *memory = aligned_alloc(CACHE_LINE_BYTES, rounded == 0 ? CACHE_LINE_BYTES : rounded);
-    if (memory != NULL) {
-        memset(memory, 0, rounded);
-    }
-    return memory;
-}
 
 TapCycle *tap_cycle_create(int32_t io_handle, const char *const *names, const uint32_t *channels, size_t stage_count,
                            uint32_t limit_frames)
 {
-    TapCycle *cycle = cache_aligned_zeroed(sizeof *cycle);
+    TapCycle *cycle = adm_cache_aligned_zeroed(sizeof *cycle);
     if (cycle == NULL) {
         return NULL;
     }
@@ -63,12 +51,12 @@ TapCycle *tap_cycle_create(int32_t io_handle, const char *const *names, const ui
         stage->channels = channels[i];
         stage->name = strdup(names[i]);
         if (channels[i] > 1) {
-            stage->interleaved = cache_aligned_zeroed((size_t)limit_frames * channels[i] * sizeof(float));
+            stage->interleaved = adm_cache_aligned_zeroed((size_t)limit_frames * channels[i] * sizeof(float));
         }
         widest = channels[i] > widest ? channels[i] : widest;
         failed = stage->name == NULL || (channels[i] > 1 && stage->interleaved == NULL);
     }
-    cycle->silence = failed ? NULL : cache_aligned_zeroed((size_t)limit_frames * widest * sizeof(float));
+    cycle->silence = failed ? NULL : adm_cache_aligned_zeroed((size_t)limit_frames * widest * sizeof(float));
     if (failed || cycle->silence == NULL) {
         tap_cycle_destroy(cycle);
         return NULL;

@@ -5,7 +5,9 @@
 # define) and compares that with the checked-in baseline
 # tests/abi/libVemoADM.abi through abidiff. Fails on any change but added
 # functions: a function removed or changed, a changed layout of a type the
-# interface uses.
+# interface uses. Types the installed headers only declare (the pool, which
+# callers hold through a pointer) are left out of the comparison:
+# tests/abi/opaque_types.suppr.
 #
 # An intended change rewrites the baseline, committed together with the
 # change and a one-line reason in the commit message:
@@ -14,6 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 baseline=tests/abi/libVemoADM.abi
+opaque=tests/abi/opaque_types.suppr
 build=build/abi
 update=false
 case ${1:-} in
@@ -49,14 +52,14 @@ if $update; then
 fi
 
 status=0
-abidiff --no-added-syms "$baseline" "$current" || status=$?
+abidiff --no-added-syms --suppressions "$opaque" "$baseline" "$current" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "abi-check: FAIL: libVemoADM.so's binary interface differs from $baseline (abidiff status $status)." >&2
   echo "abi-check: if the change is intended, run scripts/abi-check.sh --update and commit the baseline with a one-line reason." >&2
   exit 1
 fi
-if ! abidiff "$baseline" "$current" >/dev/null; then
-  (abidiff "$baseline" "$current" || true) | sed -n '/Added function/,$p' >&2
+if ! abidiff --suppressions "$opaque" "$baseline" "$current" >/dev/null; then
+  (abidiff --suppressions "$opaque" "$baseline" "$current" || true) | sed -n '/Added function/,$p' >&2
   echo "abi-check: functions were added since $baseline; run scripts/abi-check.sh --update to guard them too" >&2
 fi
 echo "abi-check: libVemoADM.so's binary interface matches $baseline" >&2

@@ -3,13 +3,16 @@
 # consumer does: the README's C example through pkg-config, a C++ program
 # through find_package, and the same C++ program with the source tree as a
 # subdirectory. Each must log the enable line, exactly one detection line
-# of its stream and the disable line. Also checks what was installed: the
-# layout (the multiarch library folder with libVemoADM.so alone in it, the
-# stand-ins in their private folder, the LADSPA and LV2 probes in their
-# hosts' folders loading the installed library, the manual page,
-# completion, examples, licence and changelog), SONAME, run paths, nothing
-# pointing into the build tree, plain paths from pkg-config, the version
-# everywhere, and which versions find_package accepts.
+# of its stream and the disable line; the C++ program also takes the
+# process's pool and releases it. Also checks what was installed: the
+# headers (the interface alone, each compiling with nothing but the
+# installed ones), the layout (the multiarch library folder with
+# libVemoADM.so alone in it, the stand-ins in their private folder, the
+# LADSPA and LV2 probes in their hosts' folders loading the installed
+# library, the manual page, completion, examples, licence and changelog),
+# SONAME, run paths, nothing pointing into the build tree, plain paths from
+# pkg-config, the version everywhere, and which versions find_package
+# accepts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -83,6 +86,17 @@ done < <(find "$prefix" -type f \( -name '*.so' -o -path '*/bin/*' \))
 if grep -rlF "$build" "$prefix" >"$tmp/leaks"; then
   fail "installed files name the build tree: $(tr '\n' ' ' <"$tmp/leaks")"
 fi
+# The interface alone: the C entry points, the detector class and the pool's
+# declaration, each header complete with nothing but the installed ones.
+headers=$(cd "$prefix/include" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+[ "$headers" = "vemoadm/adm_pool.h vemoadm/audio_delay_measurement.h vemoadm/vemo_adm.h vemoadm/vemo_adm_version.h " ] ||
+  fail "installed headers are '$headers'"
+for header in $headers; do
+  printf '#include <%s>\n' "$header" | "${CXX:-c++}" -std=c++17 -Wall -Wextra -Werror -fsyntax-only \
+    -I"$prefix/include" -x c++ - 2>"$tmp/header.err" || fail "$header does not compile alone: $(cat "$tmp/header.err")"
+done
+printf '#include <vemoadm/vemo_adm.h>\n' | "${CC:-cc}" -std=c11 -Wall -Wextra -Wpedantic -Werror -fsyntax-only \
+  -I"$prefix/include" -x c - 2>"$tmp/header.err" || fail "vemo_adm.h does not compile alone as C: $(cat "$tmp/header.err")"
 header_version=$(sed -n 's/^#define VEMO_ADM_VERSION_STRING "\(.*\)"/\1/p' "$prefix/include/vemoadm/vemo_adm_version.h")
 [ "$header_version" = "$version" ] || fail "header version '$header_version', project $version"
 

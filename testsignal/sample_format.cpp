@@ -23,7 +23,7 @@ int64_t Quantise(double value, double full_scale, int64_t lowest, int64_t highes
 template <typename T>
 void Store(T value, uint8_t *out)
 {
-    std::memcpy(out, &value, sizeof value);  // little-endian hosts only, like the device
+    std::memcpy(out, &value, sizeof value);  // the formats are little-endian, as are the hosts built for
 }
 
 void EncodeS16(double v, uint8_t *out) { Store(static_cast<int16_t>(Quantise(v, 32768.0, INT16_MIN, INT16_MAX)), out); }
@@ -41,31 +41,47 @@ void EncodeS24(double v, uint8_t *out)
     out[2] = static_cast<uint8_t>(s >> 16);
 }
 
-// A format as the tool writes it, the platform converts it and the library sizes it.
-SampleFormat Format(int32_t code, const char *name, void (*encode)(double, uint8_t *),
-                    int16_t (*to_s16)(const uint8_t *))
+// A format of vemo_adm.h's table, written as the tool writes it and read
+// back as the host conversion reads it. A code without a coding here comes
+// out 0 bytes wide, so that the check below finds it without comparing
+// function pointers, which some builds cannot do at compile time.
+constexpr SampleFormat Coded(int32_t code, const char *name, uint32_t bytes)
 {
-    return SampleFormat{code, name, ADMBytesPerSample(code), encode, to_s16};
+    using namespace vemo_platform;
+    switch (code) {
+    case ADM_FORMAT_S16:
+    case ADM_FORMAT_IEC61937:  // 16-bit words
+    case ADM_FORMAT_ALT_S16:
+        return {code, name, bytes, EncodeS16, DecodeS16};
+    case ADM_FORMAT_U8:
+        return {code, name, bytes, EncodeU8, DecodeU8};
+    case ADM_FORMAT_S32:
+    case ADM_FORMAT_ALT_S32:
+        return {code, name, bytes, EncodeS32, DecodeS32};
+    case ADM_FORMAT_Q8_24:
+        return {code, name, bytes, EncodeQ824, DecodeQ8_24};
+    case ADM_FORMAT_F32:
+    case ADM_FORMAT_ALT_F32:
+        return {code, name, bytes, EncodeF32, DecodeFloat};
+    case ADM_FORMAT_S24_PACKED:
+    case ADM_FORMAT_ALT_S24_PACKED:
+        return {code, name, bytes, EncodeS24, DecodeS24Packed};
+    default:
+        return {code, name, 0, nullptr, nullptr};
+    }
 }
+
+#define VEMO_SIGNAL_CODED_(id, code, name, width) &&Coded(id, name, width).bytes == (width)
+static_assert(true ADM_SAMPLE_FORMATS(VEMO_SIGNAL_CODED_), "every format of the table has a coding");
+#undef VEMO_SIGNAL_CODED_
 
 } // namespace
 
 const std::vector<SampleFormat> &SampleFormats()
 {
-    using namespace vemo_platform;
-    static const std::vector<SampleFormat> kFormats = {
-        Format(ADM_FORMAT_S16, "s16", EncodeS16, DecodeS16),
-        Format(ADM_FORMAT_U8, "u8", EncodeU8, DecodeU8),
-        Format(ADM_FORMAT_S32, "s32", EncodeS32, DecodeS32),
-        Format(ADM_FORMAT_Q8_24, "q8.24", EncodeQ824, DecodeQ8_24),
-        Format(ADM_FORMAT_F32, "f32", EncodeF32, DecodeFloat),
-        Format(ADM_FORMAT_S24_PACKED, "s24", EncodeS24, DecodeS24Packed),
-        Format(ADM_FORMAT_IEC61937, "iec61937", EncodeS16, DecodeS16),  // 16-bit words
-        Format(ADM_FORMAT_ALT_S16, "0x3D000001", EncodeS16, DecodeS16),
-        Format(ADM_FORMAT_ALT_S24_PACKED, "0x3D000002", EncodeS24, DecodeS24Packed),
-        Format(ADM_FORMAT_ALT_S32, "0x3D000003", EncodeS32, DecodeS32),
-        Format(ADM_FORMAT_ALT_F32, "0x3D000004", EncodeF32, DecodeFloat),
-    };
+#define VEMO_SIGNAL_FORMAT_(id, code, name, bytes) Coded(id, name, bytes),
+    static const std::vector<SampleFormat> kFormats = {ADM_SAMPLE_FORMATS(VEMO_SIGNAL_FORMAT_)};
+#undef VEMO_SIGNAL_FORMAT_
     return kFormats;
 }
 

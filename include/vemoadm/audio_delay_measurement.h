@@ -36,7 +36,7 @@ struct Detector {
 
 class AudioDelayMeasurement;
 
-// The working buffer: 16-bit samples on 64-byte cache lines of its own, so
+// The working buffer: 16-bit samples on cache lines of its own, so
 // that detectors analysed on different threads never write a common line.
 // It grows and never shrinks, and only its detector resizes it.
 class SampleBuffer {
@@ -76,51 +76,72 @@ private:
 };
 
 // Not thread-safe: the owner feeds one detector from one thread at a time.
-// Buffers are analysed by CheckMockedPcmData; the other methods are its steps,
+// Buffers are analysed by AnalyseBuffer; the other methods are its steps,
 // public so that a caller can drive them one by one.
+//
+// The class also keeps the names its interface was published with
+// (SetAgent..., CheckMockedPcmData, GetCurrentTimeStamp, GetCache): callers
+// of the class and the library's exported symbols rely on them. Each is the
+// same call as the well-named method it stands for, and stays exported.
 class VEMO_ADM_EXPORT AudioDelayMeasurement {
 public:
     explicit AudioDelayMeasurement(const std::string &fullTag);
 
     std::string GetTag() const;
 
-    // Set-up steps. SetAgent runs them all and is what buffer analysis calls:
-    // it returns 0 when the configuration is in force and -1 for an unknown
-    // format code, in which case nothing is changed. An exact repeat of the
-    // stored configuration and byte count returns at once, unless one of the
-    // first two steps called by hand has changed what SetAgent stored: then
-    // it sets up in full, so analysis never works on counts that the working
-    // buffer or the caller's buffer cannot hold. A new byte count alone
-    // updates the counts and grows the working buffer, and detection runs on
-    // (a pending peak, the threshold and the report delay stay); a change of
-    // channels, rate or format re-reads the threshold parameter and discards
-    // a pending peak. The sample count stops at 15360, the most an analysed
-    // buffer (at most 15360 bytes) holds, so a larger byte count never sizes
-    // the working buffer beyond that.
-    void SetAgentAudioConfig(const ADMAudioConfig &cfg);
-    void SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWidth);
-    void SetAgentCache();
-    void SetAgentDetector();
-    int32_t SetAgent(const ADMAudioConfig &cfg, uint64_t bytes);
+    // Set-up steps. Configure runs them all and is what buffer analysis
+    // calls: it returns 0 when the configuration is in force and -1 for an
+    // unknown format code, in which case nothing is changed. An exact repeat
+    // of the stored configuration and byte count returns at once, unless one
+    // of the first two steps called by hand has changed what Configure
+    // stored: then it sets up in full, so analysis never works on counts that
+    // the working buffer or the caller's buffer cannot hold. A new byte count
+    // alone updates the counts and grows the working buffer, and detection
+    // runs on (a pending peak, the threshold and the report delay stay); a
+    // change of channels, rate or format re-reads the threshold parameter and
+    // discards a pending peak. The sample count stops at 15360, the most an
+    // analysed buffer (at most 15360 bytes) holds, so a larger byte count
+    // never sizes the working buffer beyond that.
+    void StoreConfig(const ADMAudioConfig &cfg);
+    // The byte count, and the sample and frame counts it makes in samples of
+    // `sampleWidth` bytes.
+    void StoreBufferSize(uint64_t bytes, uint64_t sampleWidth);
+    void SizeWorkingBuffer();
+    // Reads the zero threshold, sets the report delay for the stored rate,
+    // and re-arms detection (a pending peak is discarded).
+    void SetUpDetection();
+    int32_t Configure(const ADMAudioConfig &cfg, uint64_t bytes);
 
     bool NearZero(int16_t sample) const;
     // Scans `frames` interleaved 16-bit frames; true when the captured peak is
     // due for its report. Threshold and channel count come from this object,
     // all other state from `det`.
     bool DetectPeakSignal(Detector &det, const int16_t *samples, uint32_t frames);
-    std::string GetCurrentTimeStamp(const log_time &time) const;
+    // "HH:MM:SS.mmm", the time of day of `time` as detection lines give it;
+    // formats the time given and reads no clock.
+    static std::string TimeOfDayText(const log_time &time);
     // Logs the detection line and re-arms `info`; a failed print leaves it pending.
     void OutputDetectResult(DetectPeakInfo &info);
     // Analyses one raw host buffer: checks, set-up, conversion, detection, report.
-    void CheckMockedPcmData(const ADMAudioConfig &cfg, const void *data, uint64_t size);
+    void AnalyseBuffer(const ADMAudioConfig &cfg, const void *data, uint64_t size);
     // The same for a buffer of any whole number of frames (ADMDetectAnyLength):
     // dated by one clock reading and analysed in steps of at most
-    // ADM_MAX_BUFFER_BYTES, as CheckMockedPcmData would analyse them one after
+    // ADM_MAX_BUFFER_BYTES, as AnalyseBuffer would analyse them one after
     // another at that instant; peak frames count from the buffer's start.
     void AnalyseAnyLength(const ADMAudioConfig &cfg, const void *data, uint64_t size);
 
+    // The published names of the methods above.
+    void SetAgentAudioConfig(const ADMAudioConfig &cfg);             // StoreConfig
+    void SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWidth);   // StoreBufferSize
+    void SetAgentCache();                                            // SizeWorkingBuffer
+    void SetAgentDetector();                                         // SetUpDetection
+    int32_t SetAgent(const ADMAudioConfig &cfg, uint64_t bytes);     // Configure
+    std::string GetCurrentTimeStamp(const log_time &time) const;     // TimeOfDayText
+    void CheckMockedPcmData(const ADMAudioConfig &cfg, const void *data, uint64_t size);  // AnalyseBuffer
+
     // Read-only views of the state, for callers that drive the steps themselves.
-    const SampleBuffer &GetCache() const { return cache; }
+    const SampleBuffer &GetWorkingBuffer() const { return cache; }
+    const SampleBuffer &GetCache() const { return cache; }  // GetWorkingBuffer
     const ADMAudioConfig &GetConfig() const { return config; }
     uint64_t GetBufferBytes() const { return bufferBytes; }
     uint32_t GetSampleCount() const { return sampleCount; }
@@ -141,15 +162,15 @@ private:
                                       uint32_t firstFrame);
 
     std::string tag;
-    SampleBuffer cache;
+    SampleBuffer cache;  // the working buffer, under the field's published name
     ADMAudioConfig config{0, 0, 0};
     uint64_t bufferBytes = 0;
     uint32_t sampleCount = 0;
     uint32_t frameCount = 0;
     Detector detector;
-    // The counts and the working buffer are what SetAgent derived for config
+    // The counts and the working buffer are what Configure derived for config
     // and bufferBytes. A set-up step called by hand that changes them clears
-    // it, so the next SetAgent sets up in full instead of taking the repeat
+    // it, so the next Configure sets up in full instead of taking the repeat
     // short-cut on counts the working buffer or the caller's buffer may not hold.
     bool setUpInForce = true;
 };

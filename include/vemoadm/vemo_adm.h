@@ -25,22 +25,32 @@
 extern "C" {
 #endif
 
-/* Sample format codes of ADMAudioConfig.format. Data are little-endian and
- * interleaved; any other code is refused with an error line. */
+/* The sample formats of ADMAudioConfig.format, one row each: the
+ * enumerator, its code, a short name for people and the bytes one sample
+ * takes in the host's buffer. Data are little-endian and interleaved; any
+ * other code is refused with an error line. Expand it with a macro of your
+ * own taking (id, code, name, bytes) to list, name or size the formats:
+ *   #define CODE_OF(id, code, name, bytes) id,
+ *   static const int32_t codes[] = { ADM_SAMPLE_FORMATS(CODE_OF) }; */
+#define ADM_SAMPLE_FORMATS(X)                                                                                  \
+    X(ADM_FORMAT_S16, 1, "s16", 2)                            /* signed 16-bit, the form the detector scans */ \
+    X(ADM_FORMAT_U8, 2, "u8", 1)                              /* unsigned 8-bit, 128 is zero */                \
+    X(ADM_FORMAT_S32, 3, "s32", 4)                            /* signed 32-bit */                              \
+    X(ADM_FORMAT_Q8_24, 4, "q8.24", 4)                        /* signed 8.24 fixed point, 1.0 is 1 << 24 */    \
+    X(ADM_FORMAT_F32, 5, "f32", 4)                            /* 32-bit float, full scale [-1, 1] */           \
+    X(ADM_FORMAT_S24_PACKED, 6, "s24", 3)                     /* signed 24-bit in 3 bytes */                   \
+    X(ADM_FORMAT_IEC61937, 0x0D000000, "iec61937", 2)         /* IEC 61937 16-bit words */                     \
+    X(ADM_FORMAT_ALT_S16, 0x3D000001, "0x3D000001", 2)        /* as ADM_FORMAT_S16 */                          \
+    X(ADM_FORMAT_ALT_S24_PACKED, 0x3D000002, "0x3D000002", 3) /* as ADM_FORMAT_S24_PACKED */                   \
+    X(ADM_FORMAT_ALT_S32, 0x3D000003, "0x3D000003", 4)        /* as ADM_FORMAT_S32 */                          \
+    X(ADM_FORMAT_ALT_F32, 0x3D000004, "0x3D000004", 4)        /* as ADM_FORMAT_F32 */
+
+#define ADM_FORMAT_ENUMERATOR_(id, code, name, bytes) id = (code),
 typedef enum ADMSampleFormat {
-    ADM_FORMAT_INVALID = -1,            /* all bits set: the host's "no valid format" */
-    ADM_FORMAT_S16 = 1,                 /* signed 16-bit, the form the detector scans */
-    ADM_FORMAT_U8 = 2,                  /* unsigned 8-bit, 128 is zero */
-    ADM_FORMAT_S32 = 3,                 /* signed 32-bit */
-    ADM_FORMAT_Q8_24 = 4,               /* signed 8.24 fixed point, 1.0 is 1 << 24 */
-    ADM_FORMAT_F32 = 5,                 /* 32-bit float, full scale [-1, 1] */
-    ADM_FORMAT_S24_PACKED = 6,          /* signed 24-bit in 3 bytes */
-    ADM_FORMAT_IEC61937 = 0x0D000000,   /* IEC 61937 16-bit words */
-    ADM_FORMAT_ALT_S16 = 0x3D000001,    /* as ADM_FORMAT_S16 */
-    ADM_FORMAT_ALT_S24_PACKED = 0x3D000002, /* as ADM_FORMAT_S24_PACKED */
-    ADM_FORMAT_ALT_S32 = 0x3D000003,    /* as ADM_FORMAT_S32 */
-    ADM_FORMAT_ALT_F32 = 0x3D000004     /* as ADM_FORMAT_F32 */
+    ADM_SAMPLE_FORMATS(ADM_FORMAT_ENUMERATOR_)
+    ADM_FORMAT_INVALID = -1 /* all bits set: the host's "no valid format" */
 } ADMSampleFormat;
+#undef ADM_FORMAT_ENUMERATOR_
 
 /* Usable in C++ constant expressions too. */
 #if defined(__cplusplus) && __cplusplus >= 201402L
@@ -51,28 +61,12 @@ typedef enum ADMSampleFormat {
 
 /* Bytes one sample of `format` takes in the host's buffer; 0 for a code
  * the library refuses. */
+#define ADM_FORMAT_WIDTH_OR_(id, code, name, bytes) format == (id) ? bytes##u :
 ADM_INLINE uint32_t ADMBytesPerSample(int32_t format)
 {
-    switch (format) {
-    case ADM_FORMAT_U8:
-        return 1;
-    case ADM_FORMAT_S16:
-    case ADM_FORMAT_IEC61937:
-    case ADM_FORMAT_ALT_S16:
-        return 2;
-    case ADM_FORMAT_S24_PACKED:
-    case ADM_FORMAT_ALT_S24_PACKED:
-        return 3;
-    case ADM_FORMAT_S32:
-    case ADM_FORMAT_Q8_24:
-    case ADM_FORMAT_F32:
-    case ADM_FORMAT_ALT_S32:
-    case ADM_FORMAT_ALT_F32:
-        return 4;
-    default:
-        return 0;
-    }
+    return ADM_SAMPLE_FORMATS(ADM_FORMAT_WIDTH_OR_) 0u;
 }
+#undef ADM_FORMAT_WIDTH_OR_
 
 /* The largest buffer ADMDetect analyses, in bytes; a longer one is refused
  * with an error line. ADMDetectAnyLength takes buffers of any length. */
@@ -95,8 +89,9 @@ typedef struct ADMAudioConfig {
 
 /* Switches measurement on when "audio.latencymeas.debug" is exactly "1",
  * and then logs "enable AudioDelayMeasurement", again at every such call.
- * Never switches it off. Reads one system parameter and logs, and both the
- * parameter store and the logging service may lock: not meant for the
+ * Never switches it off. Takes locks on its way: the parameter store's, the
+ * pool's writers' mutex (the switch is set under it; the first call makes
+ * the pool, in static storage) and the logging service's: not meant for the
  * audio thread. */
 VEMO_ADM_EXPORT void EnableADM(void);
 
@@ -136,6 +131,10 @@ VEMO_ADM_EXPORT void EnableADM(void);
  *   off, and a buffer the detector refuses (more than ADM_MAX_BUFFER_BYTES
  *   bytes or none, zero channels or rate, format -1 or a code it does not
  *   know) logs each time it is handed over.
+ * - A failure inside (a failed allocation) ends the call, and nothing is
+ *   thrown to the host; a buffer the platform's conversion refuses is not
+ *   analysed. Each is logged at its 1st, 2nd, 4th, 8th ... occurrence in the
+ *   process, never at every call.
  *
  * The detection line's Time= is the wall clock (CLOCK_REALTIME) as a time of
  * day at a fixed UTC+8 (ADM_REPORT_UTC_OFFSET_HOURS), whatever the host's

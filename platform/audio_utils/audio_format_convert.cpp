@@ -5,44 +5,83 @@
 #include "export.h"
 #include "float_to_s16.h"
 #include "sample_decode.h"
+#include "vemoadm/vemo_adm.h"
 
 namespace {
 
 using Converter = void (*)(uint8_t *out, const uint8_t *in, uint32_t sampleCount);
-using vemo_platform::ConvertToS16;
-
-struct SampleFormat {
-    int32_t code;
-    uint32_t bytes;
-    Converter toS16;
-};
-
 using vemo_platform::ConvertFloatToS16;
+using vemo_platform::ConvertToS16;
 using vemo_platform::DecodeQ8_24;
 using vemo_platform::DecodeS16;
 using vemo_platform::DecodeS24Packed;
 using vemo_platform::DecodeS32;
 using vemo_platform::DecodeU8;
 
-constexpr SampleFormat kFormats[] = {
-    {1, 2, ConvertToS16<DecodeS16, 2>},
-    {2, 1, ConvertToS16<DecodeU8, 1>},
-    {3, 4, ConvertToS16<DecodeS32, 4>},
-    {4, 4, ConvertToS16<DecodeQ8_24, 4>},
-    {5, 4, ConvertFloatToS16},
-    {6, 3, ConvertToS16<DecodeS24Packed, 3>},
-    {0x0D000000, 2, ConvertToS16<DecodeS16, 2>},  // IEC 61937 words pass unchanged
-    {0x3D000001, 2, ConvertToS16<DecodeS16, 2>},
-    {0x3D000002, 3, ConvertToS16<DecodeS24Packed, 3>},
-    {0x3D000003, 4, ConvertToS16<DecodeS32, 4>},
-    {0x3D000004, 4, ConvertFloatToS16},
+// How a buffer of one format is read, and how wide its samples are to that reading.
+struct Reading {
+    Converter toS16;
+    uint32_t bytes;
 };
 
-constexpr int32_t kS16 = 1;
-
-const SampleFormat *FindFormat(int32_t code)
+template <int16_t (*Decode)(const uint8_t *), uint32_t Bytes>
+constexpr Reading SampleBySample()
 {
-    for (const SampleFormat &f : kFormats) {
+    return {ConvertToS16<Decode, Bytes>, Bytes};
+}
+
+// The readings, keyed by the formats of vemo_adm.h's table.
+constexpr Reading ReadingOf(int32_t code)
+{
+    switch (code) {
+    case ADM_FORMAT_S16:
+    case ADM_FORMAT_IEC61937:  // IEC 61937 words pass unchanged
+    case ADM_FORMAT_ALT_S16:
+        return SampleBySample<DecodeS16, 2>();
+    case ADM_FORMAT_U8:
+        return SampleBySample<DecodeU8, 1>();
+    case ADM_FORMAT_S32:
+    case ADM_FORMAT_ALT_S32:
+        return SampleBySample<DecodeS32, 4>();
+    case ADM_FORMAT_Q8_24:
+        return SampleBySample<DecodeQ8_24, 4>();
+    case ADM_FORMAT_F32:
+    case ADM_FORMAT_ALT_F32:
+        return {ConvertFloatToS16, 4};  // a buffer at a time, in vector form
+    case ADM_FORMAT_S24_PACKED:
+    case ADM_FORMAT_ALT_S24_PACKED:
+        return SampleBySample<DecodeS24Packed, 3>();
+    default:
+        return {nullptr, 0};
+    }
+}
+
+struct KnownFormat {
+    int32_t code;
+    uint32_t bytes;
+    Reading reading;
+};
+
+#define VEMO_PLATFORM_FORMAT_(id, code, name, bytes) KnownFormat{id, bytes, ReadingOf(id)},
+constexpr KnownFormat kFormats[] = {ADM_SAMPLE_FORMATS(VEMO_PLATFORM_FORMAT_)};
+#undef VEMO_PLATFORM_FORMAT_
+
+// A format the table gains needs a reading here, as wide as the table says
+// (a code without one reads 0 bytes wide).
+constexpr bool EveryFormatRead()
+{
+    for (const KnownFormat &f : kFormats) {
+        if (f.reading.bytes != f.bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryFormatRead(), "every format of the table has a reading of its width");
+
+const KnownFormat *FindFormat(int32_t code)
+{
+    for (const KnownFormat &f : kFormats) {
         if (f.code == code) {
             return &f;
         }
@@ -55,9 +94,9 @@ const SampleFormat *FindFormat(int32_t code)
 extern "C" PLATFORM_EXPORT int32_t memcpy_by_audio_format(void *dst, uint32_t dstSize, int32_t dstFormat,
                                                           const void *src, int32_t srcFormat, uint32_t sampleCount)
 {
-    const SampleFormat *to = FindFormat(dstFormat);
-    const SampleFormat *from = FindFormat(srcFormat);
-    if (to == nullptr || from == nullptr || (dstFormat != kS16 && dstFormat != srcFormat)) {
+    const KnownFormat *to = FindFormat(dstFormat);
+    const KnownFormat *from = FindFormat(srcFormat);
+    if (to == nullptr || from == nullptr || (dstFormat != ADM_FORMAT_S16 && dstFormat != srcFormat)) {
         return -1;
     }
     if (sampleCount == 0) {
@@ -70,6 +109,6 @@ extern "C" PLATFORM_EXPORT int32_t memcpy_by_audio_format(void *dst, uint32_t ds
         std::memmove(dst, src, size_t{sampleCount} * from->bytes);
         return 0;
     }
-    from->toS16(static_cast<uint8_t *>(dst), static_cast<const uint8_t *>(src), sampleCount);
+    from->reading.toS16(static_cast<uint8_t *>(dst), static_cast<const uint8_t *>(src), sampleCount);
     return 0;
 }

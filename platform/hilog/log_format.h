@@ -10,7 +10,7 @@
 
 namespace vemo_platform {
 
-// Longest message kept, NUL included; longer text is cut, as on the device.
+// Longest message kept, NUL included; longer text is cut.
 constexpr size_t kLogMessageBytes = 4096;
 
 // Writes the message into `out` (kLogMessageBytes) and returns its length.

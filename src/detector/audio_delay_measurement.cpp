@@ -6,7 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "detector/sample_format.h"
+#include "cache_line.h"
+#include "detector/accepted_formats.h"
 #include "detector/zero_threshold.h"
 #include "property.h"
 
@@ -16,8 +17,8 @@ namespace {
 constexpr const char *kZeroThresholdKey = "audio.latencymeas.zerothreshold";
 constexpr uint64_t kReportDelayMs = ADM_REPORT_DELAY_MS;
 
-// Frames in 100 ms, counted in whole kilohertz as the device has always done
-// (44.1 kHz gives the same as 44 kHz). Rates too high for 32 bits saturate.
+// Frames in 100 ms, counted in whole kilohertz (44.1 kHz gives the same as
+// 44 kHz). Rates too high for 32 bits saturate.
 int32_t ReportDelayFrames(uint64_t sampleRate)
 {
     const uint64_t framesPerMs = sampleRate / 1000;
@@ -41,8 +42,6 @@ bool SameSetUp(const ADMAudioConfig &a, const ADMAudioConfig &b)
     return a.channels == b.channels && a.sampleRate == b.sampleRate && a.format == b.format;
 }
 
-constexpr size_t kCacheLineBytes = 64;
-
 } // namespace
 
 // Never shrinks: a stream that alternates buffer sizes reallocates at most
@@ -53,7 +52,7 @@ void SampleBuffer::GrowTo(size_t samples)
     if (size_ >= samples) {
         return;
     }
-    const size_t lineBytes = (samples * sizeof(int16_t) + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
+    const size_t lineBytes = WholeCacheLines(samples * sizeof(int16_t));
     size_t storageBytes = lineBytes + kCacheLineBytes - 1;
     void *storage = ::operator new(storageBytes);
     void *aligned = storage;
@@ -69,7 +68,7 @@ AudioDelayMeasurement::AudioDelayMeasurement(const std::string &fullTag) : tag(f
 
 std::string AudioDelayMeasurement::GetTag() const { return tag; }
 
-void AudioDelayMeasurement::SetAgentAudioConfig(const ADMAudioConfig &cfg)
+void AudioDelayMeasurement::StoreConfig(const ADMAudioConfig &cfg)
 {
     setUpInForce = setUpInForce && SameSetUp(cfg, config);
     config.channels = cfg.channels;
@@ -77,7 +76,7 @@ void AudioDelayMeasurement::SetAgentAudioConfig(const ADMAudioConfig &cfg)
     config.format = cfg.format;
 }
 
-void AudioDelayMeasurement::SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWidth)
+void AudioDelayMeasurement::StoreBufferSize(uint64_t bytes, uint64_t sampleWidth)
 {
     const uint32_t samples = SamplesIn(bytes, sampleWidth);
     const uint32_t frames = config.channels == 0 ? 0 : static_cast<uint32_t>(samples / config.channels);
@@ -87,11 +86,13 @@ void AudioDelayMeasurement::SetAgentBufferInfo(uint64_t bytes, uint64_t sampleWi
     frameCount = frames;
 }
 
-void AudioDelayMeasurement::SetAgentCache() { cache.GrowTo(sampleCount); }
+void AudioDelayMeasurement::SizeWorkingBuffer() { cache.GrowTo(sampleCount); }
 
-void AudioDelayMeasurement::SetAgentDetector()
+void AudioDelayMeasurement::SetUpDetection()
 {
     char value[PROPERTY_VALUE_MAX] = {};
+    // "0" is the parameter's fixed default, yet no threshold is below 1
+    // (ZeroThresholdFromText): an unset parameter gives 1, a band of -1..1.
     property_get(kZeroThresholdKey, value, "0");
     detector.zeroThreshold = ZeroThresholdFromText(value);
     detector.reportDelayFrames = ReportDelayFrames(config.sampleRate);
@@ -102,7 +103,7 @@ void AudioDelayMeasurement::SetAgentDetector()
     detector.peakInfo.peak = INT16_MIN;
 }
 
-int32_t AudioDelayMeasurement::SetAgent(const ADMAudioConfig &cfg, uint64_t bytes)
+int32_t AudioDelayMeasurement::Configure(const ADMAudioConfig &cfg, uint64_t bytes)
 {
     if (setUpInForce && SameSetUp(cfg, config) && bytes == bufferBytes) {
         return 0;
@@ -119,13 +120,13 @@ int32_t AudioDelayMeasurement::SetAgent(const ADMAudioConfig &cfg, uint64_t byte
     // or a source slaved to another clock: only the counts follow them, so a
     // burst spanning such buffers is still reported.
     if (setUpInForce && SameSetUp(cfg, config)) {
-        SetAgentBufferInfo(bytes, width);
+        StoreBufferSize(bytes, width);
         setUpInForce = true;
         return 0;
     }
-    SetAgentAudioConfig(cfg);
-    SetAgentBufferInfo(bytes, width);
-    SetAgentDetector();
+    StoreConfig(cfg);
+    StoreBufferSize(bytes, width);
+    SetUpDetection();
     setUpInForce = true;
     return 0;
 }

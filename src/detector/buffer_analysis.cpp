@@ -4,9 +4,10 @@
 
 #include "vemoadm/audio_delay_measurement.h"
 #include "audio_format_convert.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "detector/wall_clock.h"
 #include "log/adm_log.h"
+#include "log/rare_failure.h"
 
 namespace AdmAudioDelayMeasurement {
 namespace {
@@ -28,6 +29,15 @@ uint64_t FrameBytes(const ADMAudioConfig &cfg, uint32_t sampleBytes)
     return cfg.channels > kMaxBufferBytes / sampleBytes ? 0 : cfg.channels * sampleBytes;
 }
 
+// Kept off the analysis path: no platform's conversion refuses what set-up
+// accepted, unless it is broken.
+[[gnu::cold, gnu::noinline]] void NoteConversionFailure()
+{
+    if (const uint32_t nth = CountRareFailure(RareFailure::Conversion)) {
+        AdmLog(AdmDiagMessage::ConversionFailed, "CheckMockedPcmData", nth);
+    }
+}
+
 // Whole frames only, and few enough that every peak frame counted from the
 // buffer's start fits the detector's 32-bit frame index.
 bool WholeFrames(uint64_t size, uint64_t frameBytes)
@@ -37,7 +47,7 @@ bool WholeFrames(uint64_t size, uint64_t frameBytes)
 
 } // namespace
 
-void AudioDelayMeasurement::CheckMockedPcmData(const ADMAudioConfig &cfg, const void *data, uint64_t size)
+void AudioDelayMeasurement::AnalyseBuffer(const ADMAudioConfig &cfg, const void *data, uint64_t size)
 {
     if (!AcceptableBuffer(cfg, data, size)) {
         AdmLog(AdmMessage::InvalidParameters, "CheckMockedPcmData");
@@ -77,7 +87,7 @@ void AudioDelayMeasurement::AnalyseAnyLength(const ADMAudioConfig &cfg, const vo
 bool AudioDelayMeasurement::AnalyseStep(const ADMAudioConfig &cfg, const void *data, uint64_t bytes,
                                         const log_time *now, uint32_t firstFrame)
 {
-    if (SetAgent(cfg, bytes) == -1) {
+    if (Configure(cfg, bytes) == -1) {
         AdmLog(AdmMessage::SetAgentFail, "CheckMockedPcmData");
         return false;
     }
@@ -85,6 +95,7 @@ bool AudioDelayMeasurement::AnalyseStep(const ADMAudioConfig &cfg, const void *d
     // them would date an old burst anew.
     if (memcpy_by_audio_format(cache.data(), static_cast<uint32_t>(cache.size() * sizeof(int16_t)), kFormatPcm16,
                                data, cfg.format, sampleCount) < 0) {
+        NoteConversionFailure();
         return false;
     }
     const bool due = now == nullptr ? DetectPeakSignal(detector, cache.data(), frameCount)

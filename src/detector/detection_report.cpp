@@ -4,15 +4,16 @@
 #include "vemoadm/audio_delay_measurement.h"
 #include "bounded_print.h"
 #include "log/adm_log.h"
+#include "report_conventions.h"
 
 namespace AdmAudioDelayMeasurement {
 namespace {
 
 constexpr size_t kReportTextBytes = 32;
 
-// Offset of the peak inside its buffer. Single precision as on the device;
-// the product is formed in 64 bits so a peak frame beyond about two million
-// (only reachable through the class interface) cannot overflow.
+// Offset of the peak inside its buffer, in single precision; the product is
+// formed in 64 bits so a peak frame beyond about two million (only reachable
+// through the class interface) cannot overflow.
 float PeakOffsetMs(int32_t peakFrame, uint64_t sampleRate)
 {
     const int64_t frameMillis = static_cast<int64_t>(peakFrame) * 1000;
@@ -26,7 +27,8 @@ void AudioDelayMeasurement::OutputDetectResult(DetectPeakInfo &info)
     char text[kReportTextBytes] = {};
     const double offsetMs = PeakOffsetMs(info.peakFrame, config.sampleRate);
     // A text that does not fit is an error, never a silently cut time.
-    if (snprintf_s(text, sizeof(text), sizeof(text), "%s+%.2f", info.time.c_str(), offsetMs) < 0) {
+    if (snprintf_s(text, sizeof(text), sizeof(text), "%s" VEMO_ADM_DETECTION_OFFSET_SIGN "%.2f", info.time.c_str(),
+                   offsetMs) < 0) {
         AdmLog(AdmMessage::InvalidTimestamp, "OutputDetectResult");
         return;
     }

@@ -5,7 +5,7 @@
 #include "bounded_print.h"
 #include "detector/frame_scan.h"
 #include "detector/wall_clock.h"
-#include "log/report_conventions.h"
+#include "report_conventions.h"
 
 namespace AdmAudioDelayMeasurement {
 namespace {
@@ -53,7 +53,7 @@ __attribute__((no_stack_protector)) bool AudioDelayMeasurement::DetectPeakAt(Det
         info.peak = scan.peak;
         // Callers keep firstFrame + frames within INT32_MAX.
         info.peakFrame = static_cast<int32_t>(firstFrame + scan.peakFrame);
-        info.time = GetCurrentTimeStamp(now);
+        info.time = TimeOfDayText(now);
     }
     info.detected = true;
     // Counted from this buffer's own peak frame, even when it did not replace the capture.
@@ -61,7 +61,7 @@ __attribute__((no_stack_protector)) bool AudioDelayMeasurement::DetectPeakAt(Det
     return det.framesAfterPeak > det.reportDelayFrames;
 }
 
-std::string AudioDelayMeasurement::GetCurrentTimeStamp(const log_time &time) const
+std::string AudioDelayMeasurement::TimeOfDayText(const log_time &time)
 {
     const uint32_t hours = (time.tv_sec / 3600 + kReportUtcOffsetHours) % 24;
     const uint32_t minutes = (time.tv_sec / 60) % 60;

@@ -1,10 +1,11 @@
 // The host's C interface and the process-wide enable switch.
 //
 // No exception leaves these functions: a failure inside (a failed allocation
-// above all) ends the call quietly, with the pool as it was before the
-// failing step, since the pool's own steps either complete or change nothing.
-// The one exception let through is a thread's cancellation, whose unwinding
-// must reach the thread's start to end it.
+// above all) ends the call, with the pool as it was before the failing step,
+// since the pool's own steps either complete or change nothing, and is
+// counted and logged at the 1st, 2nd, 4th ... of the process. The one
+// exception let through is a thread's cancellation, whose unwinding must
+// reach the thread's start to end it.
 //
 // Once the library has released its pool (unload or exit) the calls find no
 // pool and do nothing; only the check of ADMDetect's pointers still logs.
@@ -12,12 +13,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <string>
 #include <string_view>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "entry/held_handles.h"
 #include "log/adm_log.h"
+#include "log/rare_failure.h"
 #include "pool/adm_pool_instance.h"
 #include "property.h"
 #include "vemoadm/vemo_adm.h"
@@ -34,20 +37,31 @@ constexpr const char *kDebugKey = "audio.latencymeas.debug";
 // writers' mutex, so relaxed accesses suffice.
 std::atomic<bool> admEnabled{false};
 
-// Runs `call`, containing whatever it throws but a cancellation of the
-// thread (pthread_cancel), which must unwind on: swallowed, it aborts.
-// The cancellation unwinds as an exception of no C++ type, which is how it
-// is told apart (a handler for abi::__forced_unwind would bind a reference
-// to no object).
+// A failure contained in the entry point `entry`, and what was thrown.
+[[gnu::cold, gnu::noinline]] void NoteContained(const char *entry, const char *what)
+{
+    if (const uint32_t nth = CountRareFailure(RareFailure::Contained)) {
+        AdmLog(AdmDiagMessage::Contained, entry, what, nth);
+    }
+}
+
+// Runs `call` for the entry point `entry`, containing whatever it throws
+// but a cancellation of the thread (pthread_cancel), which must unwind on:
+// swallowed, it aborts. The cancellation unwinds as an exception of no C++
+// type, which is how it is told apart (a handler for abi::__forced_unwind
+// would bind a reference to no object).
 template <typename Call>
-void Contained(Call &&call)
+void Contained(const char *entry, Call &&call)
 {
     try {
         call();
+    } catch (const std::exception &thrown) {
+        NoteContained(entry, thrown.what());
     } catch (...) {
         if (abi::__cxa_current_exception_type() == nullptr) {
             throw;
         }
+        NoteContained(entry, "an exception of no standard type");
     }
 }
 
@@ -91,7 +105,7 @@ void Enable()
 // off is a test of the switch and a return.
 [[gnu::cold, gnu::noinline]] void RejectMissingInput()
 {
-    Contained([] { AdmLog(AdmMessage::InvalidInput, "ADMDetect"); });
+    Contained("ADMDetect", [] { AdmLog(AdmMessage::InvalidInput, "ADMDetect"); });
 }
 
 // A pair's first buffer only opens its detector, whatever it holds; it
@@ -104,8 +118,13 @@ void Enable()
         ioHandle, std::string(stage), [] { return admEnabled.load(std::memory_order_relaxed); }, &ticket);
 }
 
-// The analysis a detector gives one host buffer.
+// The analysis a detector gives one host buffer, and the entry point that asks for it.
 using Analysis = void (AudioDelayMeasurement::*)(const ADMAudioConfig &, const void *, uint64_t);
+template <Analysis analyse>
+constexpr const char *EntryOf()
+{
+    return analyse == &AudioDelayMeasurement::AnalyseBuffer ? "ADMDetect" : "ADMDetectAnyLength";
+}
 
 // No array on its frame: the stack protector would check it on every buffer
 // only because the call's ticket is handed on by address.
@@ -114,13 +133,13 @@ template <Analysis analyse>
                                                                   const ADMAudioConfig &cfg, const void *data,
                                                                   uint64_t size)
 {
-    Contained([&] {
+    Contained(EntryOf<analyse>(), [&] {
         const PoolCall pool;
         if (!pool) {
             return;
         }
         // The call counted itself in on the pool's readers.
-        pool->Lock().AssertReading();
+        pool->Readers().AssertReading();
         // On the stack: a steady stream's call allocates nothing, whatever the stage's length.
         const std::string_view stageName(stage);
         const PairTag tag(ioHandle, stageName);
@@ -187,12 +206,12 @@ void DisableHandle(int32_t ioHandle)
 
 namespace adm = AdmAudioDelayMeasurement;
 
-extern "C" VEMO_ADM_EXPORT void EnableADM(void) { adm::Contained(adm::Enable); }
+extern "C" VEMO_ADM_EXPORT void EnableADM(void) { adm::Contained("EnableADM", adm::Enable); }
 
 extern "C" VEMO_ADM_EXPORT void ADMDetect(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
                                           const void *data, uint64_t size)
 {
-    adm::DetectIfEnabled<&adm::AudioDelayMeasurement::CheckMockedPcmData>(ioHandle, stage, cfg, data, size);
+    adm::DetectIfEnabled<&adm::AudioDelayMeasurement::AnalyseBuffer>(ioHandle, stage, cfg, data, size);
 }
 
 extern "C" VEMO_ADM_EXPORT void ADMDetectAnyLength(int32_t ioHandle, const char *stage, const ADMAudioConfig *cfg,
@@ -208,18 +227,18 @@ extern "C" VEMO_ADM_EXPORT int ADMHoldHandle(int32_t ioHandle)
     if (adm::PoolReleased() || !adm::held_handles::Hold(ioHandle)) {
         return -1;
     }
-    adm::Contained(adm::Enable);
+    adm::Contained("ADMHoldHandle", adm::Enable);
     return ADMIsEnabled();
 }
 
 extern "C" VEMO_ADM_EXPORT void ADMReleaseHandle(int32_t ioHandle)
 {
     if (adm::held_handles::Release(ioHandle)) {
-        adm::Contained([ioHandle] { adm::DisableHandle(ioHandle); });
+        adm::Contained("ADMReleaseHandle", [ioHandle] { adm::DisableHandle(ioHandle); });
     }
 }
 
 extern "C" VEMO_ADM_EXPORT void DisableADMByHandle(int32_t ioHandle)
 {
-    adm::Contained([ioHandle] { adm::DisableHandle(ioHandle); });
+    adm::Contained("DisableADMByHandle", [ioHandle] { adm::DisableHandle(ioHandle); });
 }

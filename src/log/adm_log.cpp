@@ -1,11 +1,22 @@
 // The message catalogues, stored as the logging service's dictionary expects:
 // each catalogue's formats NUL-terminated and back to back in a section of
 // its own, each named by its byte offset there.
+//
+// The device's catalogue, and what its arguments print, is byte for byte
+// what the device's own library logs: the service looks its formats up by
+// offset in its dictionary, and existing readers of device logs (tools,
+// dashboards, logs already collected) parse these lines and compare them
+// across devices. So the texts, their order and levels, and how a detection
+// line's numbers are made (the time of day at UTC+8, the offset computed in
+// single precision, the report delay counted in whole kilohertz) stay as
+// they are, even where another choice would read better.
 #include "log/adm_log.h"
 
 #include <array>
 #include <cstddef>
 #include <string_view>
+
+#include "report_conventions.h"
 
 namespace AdmAudioDelayMeasurement::adm_log {
 namespace {
@@ -73,24 +84,31 @@ constexpr std::array<char, kBytes> SectionBytes(const CatalogueEntry<Id> (&catal
 constexpr CatalogueEntry<AdmMessage> kCatalogue[] = {
     {AdmMessage::InvalidTimestamp, kLevelError, "%s:Invalid Timestamp"},
     {AdmMessage::Detection, kLevelInfo,
-     "CheckAudioData: find latency measurement signal in %{public}s, Time=%{public}s"},
+     VEMO_ADM_DETECTION_PREFIX VEMO_ADM_DETECTION_MARKER "%{public}s" VEMO_ADM_DETECTION_TIME "%{public}s"},
     {AdmMessage::InvalidParameters, kLevelError, "%s: invalid parameters, abort analyze"},
     {AdmMessage::SetAgentFail, kLevelError, "%s: SetAgent fail, abort analyze"},
-    {AdmMessage::Enable, kLevelInfo, "enable AudioDelayMeasurement"},
+    {AdmMessage::Enable, kLevelInfo, VEMO_ADM_ENABLE_MESSAGE},
     {AdmMessage::InvalidInput, kLevelError, "%s:invalid input param: stage or cfg or data"},
     {AdmMessage::Disable, kLevelInfo, "disable AudioDelayMeasurement"},
     {AdmMessage::DisableHandle, kLevelInfo, "disable AudioDelayMeasurement in io_handle=%d;count=%d"},
 };
 static_assert(InIdOrder(kCatalogue), "catalogue entries must follow AdmMessage order");
 constexpr size_t kSectionSize = SectionSize(kCatalogue);
-static_assert(kSectionSize == 330, "the dictionary section is 330 bytes on the device");
+static_assert(kSectionSize == 330, "the dictionary section holds 330 bytes");
 constexpr auto kOffsets = Offsets(kCatalogue);
 
-// The messages this library adds.
+// The messages this library adds. A failure that is counted rather than
+// logged each time says which of the process's it is, and when it is logged.
+#define VEMO_ADM_COUNTED_FAILURE "failure %u of the process (logged at 1, 2, 4, ...)"
 constexpr CatalogueEntry<AdmDiagMessage> kDiagCatalogue[] = {
     {AdmDiagMessage::ReadersStayed, kLevelError,
      "%s: calls inside for more than %d ms; io_handle=%d;count=%d left unfreed"},
+    {AdmDiagMessage::Contained, kLevelError,
+     "%s: %{public}s contained, the call returned early; " VEMO_ADM_COUNTED_FAILURE},
+    {AdmDiagMessage::ConversionFailed, kLevelError,
+     "%s: sample conversion failed, abort analyze; " VEMO_ADM_COUNTED_FAILURE},
 };
+#undef VEMO_ADM_COUNTED_FAILURE
 static_assert(InIdOrder(kDiagCatalogue), "catalogue entries must follow AdmDiagMessage order");
 constexpr size_t kDiagSectionSize = SectionSize(kDiagCatalogue);
 constexpr auto kDiagOffsets = Offsets(kDiagCatalogue);

@@ -27,6 +27,10 @@ enum class AdmMessage : uint8_t {
 enum class AdmDiagMessage : uint8_t {
     // error "%s: calls inside for more than %d ms; io_handle=%d;count=%d left unfreed"
     ReadersStayed,
+    // error "%s: %{public}s contained, the call returned early; failure %u of the process (logged at 1, 2, 4, ...)"
+    Contained,
+    // error "%s: sample conversion failed, abort analyze; failure %u of the process (logged at 1, 2, 4, ...)"
+    ConversionFailed,
 };
 
 namespace adm_log {

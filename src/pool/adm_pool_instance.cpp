@@ -41,7 +41,7 @@ ReaderSlots g_readers;
 std::atomic<bool> g_closed{false};
 // On a line of its own: control calls write it, and the lines around are
 // read by every call.
-alignas(ReaderSlots::kLineBytes) std::atomic<uint32_t> g_controlCalls{0};
+alignas(kCacheLineBytes) std::atomic<uint32_t> g_controlCalls{0};
 std::atomic<Pool *> g_pool{nullptr};
 
 Pool *MakePoolForCalls() noexcept { return GetADMPoolInstance().get(); }

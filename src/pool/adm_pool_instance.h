@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 
 namespace AdmAudioDelayMeasurement {
 

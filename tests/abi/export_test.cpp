@@ -73,6 +73,15 @@ TEST(Exports, OnlyTheInterfaceIsDefined)
         "unsigned long)",
         "AdmAudioDelayMeasurement::AudioDelayMeasurement::AnalyseAnyLength(ADMAudioConfig const&, void const*, "
         "unsigned long)",
+        "AdmAudioDelayMeasurement::AudioDelayMeasurement::StoreConfig(ADMAudioConfig const&)",
+        "AdmAudioDelayMeasurement::AudioDelayMeasurement::StoreBufferSize(unsigned long, unsigned long)",
+        "AdmAudioDelayMeasurement::AudioDelayMeasurement::SizeWorkingBuffer()",
+        "AdmAudioDelayMeasurement::AudioDelayMeasurement::SetUpDetection()",
+        "AdmAudioDelayMeasurement::AudioDelayMeasurement::Configure(ADMAudioConfig const&, unsigned long)",
+        "AdmAudioDelayMeasurement::AudioDelayMeasurement::TimeOfDayText[abi:cxx11](AdmAudioDelayMeasurement::"
+        "log_time const&)",
+        "AdmAudioDelayMeasurement::AudioDelayMeasurement::AnalyseBuffer(ADMAudioConfig const&, void const*, "
+        "unsigned long)",
     };
     for (const char *name : kRequired) {
         EXPECT_EQ(exported.count(name), 1u) << "missing export " << name;

@@ -179,7 +179,11 @@ TEST_F(BufferAnalysis, FailedConversionAnalysesNothing)
     adm.CheckMockedPcmData(Pcm16(2, 1000), burst.samples.data(), burst.Bytes());
     g_failConversions = false;
     EXPECT_EQ(g_conversions.size(), 2u);
-    EXPECT_EQ(log.Messages().size(), 1u);
+    // The process's first refusal (no other test here refuses): logged.
+    const auto lines = log.Messages();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "CheckMockedPcmData: sample conversion failed, abort analyze; failure 1 of the process "
+                        "(logged at 1, 2, 4, ...)");
     EXPECT_EQ(clock.Reads(), clockReads);
     EXPECT_FALSE(adm.GetDetector().peakInfo.detected);
     EXPECT_EQ(adm.GetDetector().framesAfterPeak, 379);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cache_line.h"
 #include "detector_test_support.h"
 #include "host_feed.h"
 #include "failing_allocation.h"
@@ -227,7 +228,10 @@ TEST(SetUp, AllZeroRepeatOfInitialStateChangesNothing)
     EXPECT_EQ(adm.GetTag(), "handle=1:z");
 }
 
-bool OnItsOwnCacheLine(const int16_t *data) { return reinterpret_cast<uintptr_t>(data) % 64 == 0; }
+bool OnItsOwnCacheLine(const int16_t *data)
+{
+    return reinterpret_cast<uintptr_t>(data) % AdmAudioDelayMeasurement::kCacheLineBytes == 0;
+}
 
 TEST(SetUp, WorkingBufferGrowsButNeverShrinks)
 {

@@ -18,7 +18,7 @@
 #include "detector_test_support.h"
 #include "host_session.h"
 #include "log_capture.h"
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "vemoadm/vemo_adm.h"
 
 namespace {

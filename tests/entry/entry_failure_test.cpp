@@ -1,14 +1,17 @@
-// A failed allocation anywhere inside an entry point ends the call quietly:
-// nothing escapes to the host, nothing is logged, the lock is free and the
-// pool holds what it held before or the one detector the call completed.
+// A failed allocation anywhere inside an entry point ends the call: nothing
+// escapes to the host, the lock is free and the pool holds what it held
+// before or the one detector the call completed. Nothing of the catalogue is
+// logged; the failure itself is, at the 1st, 2nd, 4th, 8th ... of the process.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <string>
+#include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "detector_test_support.h"
 #include "failing_allocation.h"
 #include "hilog.h"
@@ -26,15 +29,43 @@ using vemo_test::Frames;
 const char *const kLongStage = "a stage name long enough to live on the heap";
 constexpr int kMostAllocations = 64;
 
+constexpr const char *kContainedMark = " contained, the call returned early; failure ";
+
 std::atomic<int> g_statements{0};
+std::atomic<int> g_containments{0};
+constexpr int kKeptContainments = 16;
+char g_containmentLines[kKeptContainments][512];
 
 // Counts statements without allocating, so only the library's allocations
-// are chosen to fail.
+// are chosen to fail; the lines that say a failure was contained are counted
+// apart, and the first few kept.
 class StatementCount {
 public:
-    StatementCount() { HiLogSetCapture([](const HiLogRecord *, void *) { g_statements.fetch_add(1); }, nullptr, 0); }
+    StatementCount()
+    {
+        HiLogSetCapture(
+            [](const HiLogRecord *record, void *) {
+                if (std::strstr(record->message, kContainedMark) == nullptr) {
+                    g_statements.fetch_add(1);
+                    return;
+                }
+                const int at = g_containments.fetch_add(1);
+                if (at < kKeptContainments) {
+                    std::strncpy(g_containmentLines[at], record->message, sizeof g_containmentLines[at] - 1);
+                }
+            },
+            nullptr, 0);
+    }
     ~StatementCount() { HiLogSetCapture(nullptr, nullptr, 0); }
     int Value() const { return g_statements.load(); }
+    static std::vector<std::string> ContainmentLines()
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < g_containments.load() && i < kKeptContainments; ++i) {
+            lines.emplace_back(g_containmentLines[i]);
+        }
+        return lines;
+    }
 };
 
 class EntryFailure : public ::testing::Test {
@@ -85,6 +116,29 @@ TEST_F(EntryFailure, PoolIsMadeWithoutTheHeap)
     FailingAllocation fail(1);
     EXPECT_NE(GetADMPoolInstance(), nullptr);
     EXPECT_FALSE(fail.Failed());
+}
+
+std::string Containment(const char *entry, int nth)
+{
+    return std::string(entry) + ": std::bad_alloc" + kContainedMark + std::to_string(nth) +
+           " of the process (logged at 1, 2, 4, ...)";
+}
+
+// Second, so that its failures are the process's first: nine pairs whose
+// opening fails at its first allocation, the stage's copy.
+TEST_F(EntryFailure, ContainedFailuresAreLoggedAtEachPowerOfTwo)
+{
+    const int before = statements_.Value();
+    for (int32_t ioHandle = 1; ioHandle <= 9; ++ioHandle) {
+        FailingAllocation fail(1);
+        Call(ioHandle, cfg_);
+        ASSERT_TRUE(fail.Failed());
+    }
+    EXPECT_EQ(statements_.Value(), before);
+    EXPECT_EQ(StatementCount::ContainmentLines(),
+              (std::vector<std::string>{Containment("ADMDetect", 1), Containment("ADMDetect", 2),
+                                        Containment("ADMDetect", 4), Containment("ADMDetect", 8)}));
+    EXPECT_EQ(GetADMPoolInstance()->Count(), 0);
 }
 
 TEST_F(EntryFailure, OpeningAPair)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "detector_test_support.h"
 #include "debug_parameter.h"
 #include "host_session.h"
@@ -283,7 +283,7 @@ TEST_F(EntryTest, DisableGivesUpOnACallThatStaysInsideAndSaysSo)
                " ms; io_handle=" + std::to_string(ioHandle) + ";count=1 left unfreed";
     };
     {
-        std::optional<AdmAudioDelayMeasurement::PoolReadHold> stays(std::in_place, pool->Lock());
+        std::optional<AdmAudioDelayMeasurement::PoolReadHold> stays(std::in_place, pool->Readers());
         for (const int32_t ioHandle : {1, 2}) {
             SCOPED_TRACE(ioHandle);
             log_.Clear();

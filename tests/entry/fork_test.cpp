@@ -29,7 +29,7 @@
 #include <valgrind/valgrind.h>
 #endif
 #include "host_session.h"
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "vemoadm/vemo_adm.h"
 
 namespace {

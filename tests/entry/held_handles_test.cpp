@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "debug_parameter.h"
 #include "detection_line.h"
 #include "detector_test_support.h"

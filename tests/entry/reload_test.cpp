@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "detector_test_support.h"
 #include "debug_parameter.h"
 #include "detection_line.h"

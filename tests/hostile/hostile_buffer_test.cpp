@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "vemoadm/audio_delay_measurement.h"
 #include "debug_parameter.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "exact_block.h"
 #include "host_session.h"
 #include "log_capture.h"
@@ -165,7 +165,7 @@ TEST_P(HostileBufferToEntry, GivesItsMessageOrIsScannedToItsLastFrame)
 
     const auto pool = GetADMPoolInstance();
     ASSERT_NE(pool, nullptr);
-    const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Lock());
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool->Readers());
     const AudioDelayMeasurement *adm = pool->GetActivePtr("handle=61:hostile");
     ASSERT_NE(adm, nullptr);
     EXPECT_EQ(adm->GetDetector().peakInfo.detected, ExpectsLastFrameLoud(c));

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "vemoadm/audio_delay_measurement.h"
-#include "detector/sample_format.h"
+#include "detector/accepted_formats.h"
 #include "detector_test_support.h"
 #include "exact_block.h"
 #include "virtual_clock.h"
@@ -350,13 +350,13 @@ TEST(HostilePool, LongAndFormatStagesAreTaggedLookedUpAndErasedAsText)
     pool.Open(-214748364, "");
     EXPECT_EQ(Pool::GetFullTag(INT32_MIN, "%n%s"), "handle=-2147483648:%n%s");
     {
-        const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Lock());
+        const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Readers());
         ASSERT_NE(pool.GetActivePtr("handle=-2147483648:" + longStage), nullptr);
         EXPECT_EQ(pool.GetActivePtr("handle=-2147483648:" + longStage.substr(1)), nullptr);
         EXPECT_EQ(pool.GetActivePtr(""), nullptr);
     }
     EXPECT_EQ(pool.Erase(INT32_MIN), 2);
-    const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Lock());
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Readers());
     EXPECT_NE(pool.GetActivePtr("handle=-214748364:"), nullptr);
     EXPECT_EQ(pool.Count(), 1);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "debug_parameter.h"
 #include "detector_test_support.h"
 #include "virtual_clock.h"

@@ -32,6 +32,8 @@ const std::vector<CatalogueEntry> kExpected = {
 // The messages the library adds, in a section of their own.
 const std::vector<CatalogueEntry> kExpectedDiag = {
     {0, "%s: calls inside for more than %d ms; io_handle=%d;count=%d left unfreed"},
+    {73, "%s: %{public}s contained, the call returned early; failure %u of the process (logged at 1, 2, 4, ...)"},
+    {175, "%s: sample conversion failed, abort analyze; failure %u of the process (logged at 1, 2, 4, ...)"},
 };
 
 vemo_test::ElfFile Library()
@@ -54,7 +56,7 @@ TEST(LogCatalogue, EachSectionHoldsExactlyItsFormatsAtTheirOffsets)
 {
     const SectionCase cases[] = {
         {"_hilog_", kExpected, 330},
-        {"_hilog_diag", kExpectedDiag, 73},
+        {"_hilog_diag", kExpectedDiag, 271},
     };
     const vemo_test::ElfFile library = Library();
     for (const SectionCase &c : cases) {

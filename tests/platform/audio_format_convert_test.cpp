@@ -12,34 +12,27 @@
 
 #include <gtest/gtest.h>
 
+#include "vemoadm/vemo_adm.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int32_t kS16 = 1;
-constexpr int32_t kU8 = 2;
-constexpr int32_t kS32 = 3;
-constexpr int32_t kQ8_24 = 4;
-constexpr int32_t kFloat = 5;
-constexpr int32_t kS24Packed = 6;
-constexpr int32_t kIec61937 = 0x0D000000;
-constexpr int32_t kS16Alt = 0x3D000001;
-constexpr int32_t kS24PackedAlt = 0x3D000002;
-constexpr int32_t kS32Alt = 0x3D000003;
-constexpr int32_t kFloatAlt = 0x3D000004;
+constexpr int32_t kS16 = ADM_FORMAT_S16;
+constexpr int32_t kU8 = ADM_FORMAT_U8;
+constexpr int32_t kS32 = ADM_FORMAT_S32;
+constexpr int32_t kQ8_24 = ADM_FORMAT_Q8_24;
+constexpr int32_t kFloat = ADM_FORMAT_F32;
+constexpr int32_t kS24Packed = ADM_FORMAT_S24_PACKED;
+constexpr int32_t kIec61937 = ADM_FORMAT_IEC61937;
+constexpr int32_t kS16Alt = ADM_FORMAT_ALT_S16;
+constexpr int32_t kS24PackedAlt = ADM_FORMAT_ALT_S24_PACKED;
+constexpr int32_t kS32Alt = ADM_FORMAT_ALT_S32;
+constexpr int32_t kFloatAlt = ADM_FORMAT_ALT_F32;
 
-const int32_t kAllCodes[] = {kS16,      kU8,        kS32,    kQ8_24,        kFloat,  kS24Packed,
-                             kIec61937, kS16Alt,    kS24PackedAlt, kS32Alt, kFloatAlt};
-
-uint32_t BytesPerSample(int32_t code)
-{
-    switch (code) {
-    case kU8: return 1;
-    case kS16: case kIec61937: case kS16Alt: return 2;
-    case kS24Packed: case kS24PackedAlt: return 3;
-    default: return 4;
-    }
-}
+#define VEMO_TEST_CODE_(id, code, name, bytes) id,
+const int32_t kAllCodes[] = {ADM_SAMPLE_FORMATS(VEMO_TEST_CODE_)};
+#undef VEMO_TEST_CODE_
 
 // Little-endian encoders of one sample each.
 Bytes Le(uint32_t value, size_t bytes)
@@ -300,7 +293,7 @@ TEST_F(ConvertGuards, SameCodeIsAByteCopy)
     for (const int32_t code : kAllCodes) {
         SCOPED_TRACE("code " + std::to_string(code));
         std::fill(dst_.begin(), dst_.end(), kCanary);
-        const uint32_t bytes = kCount * BytesPerSample(code);
+        const uint32_t bytes = kCount * ADMBytesPerSample(code);
         for (uint32_t i = 0; i < bytes; ++i) {
             src_[i] = static_cast<uint8_t>(i * 37 + 1);
         }

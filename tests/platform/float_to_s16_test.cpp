@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "audio_utils/float_to_s16.h"
-#include "audio_utils/sample_decode.h"
+#include "sample_decode.h"
 
 namespace {
 

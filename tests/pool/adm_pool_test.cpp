@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ TEST_F(PoolTest, LookupMatchesTheWholeTagAndFindsTheFirstOpened)
         g_journal.nextSerial = 0;
         RecordingPool pool;
         OpenAll(pool, c.opened);
-        const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Lock());
+        const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Readers());
         const RecordingDetector *found = pool.GetActivePtr(c.tag);
         if (c.foundIndex < 0) {
             EXPECT_EQ(found, nullptr);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "allocation_hook.h"
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST_P(ConcurrentOpen, EachOpenBuildsAboutOnce)
     EXPECT_LE(most, kMostAlignedPerOpen);
     EXPECT_GE(*std::min_element(aligned.begin(), aligned.end()), 2);  // the holder and a block: the count sees them
     EXPECT_EQ(pool.Count(), c.openedBefore + c.threads);
-    const PoolReadHold reading(pool.Lock());
+    const PoolReadHold reading(pool.Readers());
     for (int i = 0; i < c.threads; ++i) {
         const TaggedDetector *found = pool.GetActivePtr(PairTag(i, kStage));
         ASSERT_NE(found, nullptr) << i;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "allocation_hook.h"
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 
 namespace {
 

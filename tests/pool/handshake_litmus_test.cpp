@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "vemoadm/adm_reader_slots.h"
+#include "pool/adm_reader_slots.h"
 
 namespace {
 

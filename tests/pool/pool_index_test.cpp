@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Pair {
 // Serial of the detector found, -1 for none; both lookups must agree.
 int Found(SerialPool &pool, const Pair &pair)
 {
-    const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Lock());
+    const AdmAudioDelayMeasurement::PoolReadHold reading(pool.Readers());
     const SerialDetector *byPair = pool.GetActivePtr(PairTag(pair.ioHandle, pair.stage));
     const SerialDetector *byTag = pool.GetActivePtr(SerialPool::GetFullTag(pair.ioHandle, pair.stage));
     EXPECT_EQ(byPair, byTag);

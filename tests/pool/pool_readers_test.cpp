@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ class StayingReader {
 public:
     StayingReader(MortalPool &pool, const std::string &tag)
         : task_([this, &pool, tag] {
-              const PoolReadHold reading(pool.Lock());
+              const PoolReadHold reading(pool.Readers());
               const MortalDetector *found = pool.GetActivePtr(tag);
               foundTag_ = found == nullptr ? "" : found->Tag();
               inside_.set_value();
@@ -287,7 +287,7 @@ TEST_P(PoolReadersStress, ReadersFindLiveDetectorsOrNothing)
             for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
                 const int32_t ioHandle = i % (c.writers + 1);
                 const PairTag tag(ioHandle, ioHandle == 0 ? std::string_view("stable") : stages[r % 2]);
-                const PoolReadHold reading(pool.Lock());
+                const PoolReadHold reading(pool.Readers());
                 const MortalDetector *found = pool.GetActivePtr(tag);
                 if (found != nullptr && found->Tag() != tag.ToString()) {
                     mismatches.fetch_add(1);

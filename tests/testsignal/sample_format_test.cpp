@@ -4,15 +4,12 @@
 #include "sample_format.h"
 
 #include <cstdint>
-#include <iterator>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "detector/sample_format.h"
 
 namespace vemo_signal {
 namespace {
@@ -110,16 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{"0x3D000002", 0.25, {0x00, 0x00, 0x20}},
                     EncodeCase{"0x3D000003", -0.5, {0x00, 0x00, 0x00, 0xc0}},
                     EncodeCase{"0x3D000004", -0.75, {0x00, 0x00, 0x40, 0xbf}}));
-
-TEST(SampleFormat, CoversExactlyTheFormatsTheLibraryAccepts)
-{
-    ASSERT_EQ(SampleFormats().size(), std::size(AdmAudioDelayMeasurement::kSampleFormats));
-    for (const auto &accepted : AdmAudioDelayMeasurement::kSampleFormats) {
-        const SampleFormat *format = FindSampleFormat(accepted.format);
-        ASSERT_NE(format, nullptr) << accepted.format;
-        EXPECT_EQ(format->bytes, accepted.bytesPerSample);
-    }
-}
 
 TEST(FindSampleFormat, ByNameOrCode)
 {

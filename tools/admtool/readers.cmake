@@ -48,7 +48,8 @@ add_library(admtool_analysis STATIC
   ${admtool_dir}/output/write_all.cpp
 )
 target_include_directories(admtool_analysis PUBLIC ${admtool_dir})
-target_link_libraries(admtool_analysis PUBLIC VemoADM_headers fmt::fmt nlohmann_json::nlohmann_json)
+# The library's spelling of its lines, without the library.
+target_link_libraries(admtool_analysis PUBLIC VemoADM_shared fmt::fmt nlohmann_json::nlohmann_json)
 
 # Sound files and the test signal's names and peaks: libsndfile; the
 # signal itself is the project's (testsignal/).

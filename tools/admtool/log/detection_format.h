@@ -1,25 +1,22 @@
-// The library's detection line as its readers see it:
-// "CheckAudioData: find latency measurement signal in handle=N:STAGE, Time=HH:MM:SS.mmm+X.XX".
-// Logs already collected are read by these texts, so they never change.
+// The library's detection line as admtool reads it:
+// "CheckAudioData: find latency measurement signal in handle=N:STAGE, Time=HH:MM:SS.mmm+X.XX",
+// by the texts the library's own catalogue is made of.
 #ifndef ADMTOOL_LOG_DETECTION_FORMAT_H
 #define ADMTOOL_LOG_DETECTION_FORMAT_H
 
-#include <string_view>
+#include "report_conventions.h"
 
 namespace admtool {
 
-constexpr std::string_view kDetectionPrefix = "CheckAudioData: ";
-constexpr std::string_view kDetectionMarker = "find latency measurement signal in ";
-constexpr std::string_view kDetectionTime = ", Time=";
-
-// What the library logs when its host switches measurement on, the whole
-// message: a log with it and no detection measured nothing while it was on.
-constexpr std::string_view kEnableMessage = "enable AudioDelayMeasurement";
-
-// A stage's tag: "handle=<decimal io handle>:<stage>", read back; the
-// library's own PairTag spells it.
-constexpr std::string_view kTagHandlePrefix = "handle=";
-constexpr char kTagStageSeparator = ':';
+using AdmAudioDelayMeasurement::kDetectionMarker;
+using AdmAudioDelayMeasurement::kDetectionOffsetSign;
+using AdmAudioDelayMeasurement::kDetectionPrefix;
+using AdmAudioDelayMeasurement::kDetectionTime;
+// A log with it and no detection measured nothing while measurement was on.
+using AdmAudioDelayMeasurement::kEnableMessage;
+using AdmAudioDelayMeasurement::kTagHandlePrefix;
+using AdmAudioDelayMeasurement::kTagStageSeparator;
+using AdmAudioDelayMeasurement::kTimeOfDayChars;
 
 } // namespace admtool
 

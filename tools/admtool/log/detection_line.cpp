@@ -109,16 +109,17 @@ LineKind ParseDetectionLine(std::string_view line, DetectionLine &out)
     }
 
     const std::string_view when = rest.substr(time_at + kDetectionTime.size());
-    constexpr size_t kTimeChars = 12;  // HH:MM:SS.mmm
+    const bool signed_offset = when.size() > kTimeOfDayChars && when[kTimeOfDayChars] == kDetectionOffsetSign;
     const std::optional<int32_t> time_of_day_ms =
-        when.size() <= kTimeChars || when[kTimeChars] != '+' ? std::nullopt : ParseTimeOfDay(when.substr(0, kTimeChars));
+        signed_offset ? ParseTimeOfDay(when.substr(0, kTimeOfDayChars)) : std::nullopt;
     const std::optional<double> offset_ms =
-        time_of_day_ms ? ParseOffsetMs(when.substr(kTimeChars + 1)) : std::nullopt;
+        time_of_day_ms ? ParseOffsetMs(when.substr(kTimeOfDayChars + 1)) : std::nullopt;
     if (!offset_ms) {
         return LineKind::kMalformed;
     }
 
     out.tag = tag;
+    out.time = when;
     out.stage = tag.substr(static_cast<size_t>(stage_at - tag.data()));
     out.handle = *handle;
     out.time_of_day_ms = *time_of_day_ms;

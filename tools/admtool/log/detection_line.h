@@ -12,6 +12,7 @@ namespace admtool {
 struct DetectionLine {
     std::string_view tag;    // "handle=13:render", points into the parsed line
     std::string_view stage;  // "render", points into the parsed line
+    std::string_view time;   // "09:05:03.007+6.67", as logged, points into the parsed line
     int32_t handle = 0;
     int32_t time_of_day_ms = 0;  // 0 .. 86'399'999, the time of the buffer that held the peak
     double offset_ms = 0.0;      // the peak's place inside that buffer

@@ -3,11 +3,10 @@
 #include <charconv>
 
 #include "log/detection_format.h"
-#include "vemoadm/adm_pool.h"
 
 namespace admtool {
 
-std::string StageTag::Text() const { return AdmAudioDelayMeasurement::PairTag(handle, stage).ToString(); }
+std::string StageTag::Text() const { return AdmAudioDelayMeasurement::TagText(handle, stage); }
 
 std::optional<StageTag> ParseStageTag(std::string_view text)
 {

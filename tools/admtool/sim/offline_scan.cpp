@@ -94,7 +94,7 @@ ScanResult ScanFile(SoundFileReader &reader, int buffer_frames, std::optional<in
             // or from this buffer when this buffer held it.
             burst.peak = burst.buffer == k ? FramePeak(bytes, format, reader.Channels(), burst.frame_in_buffer)
                                            : pending_peak;
-            burst.reported = record.message.substr(record.message.rfind("Time=") + 5);
+            burst.reported = std::string(line.time);
             result.bursts.push_back(std::move(burst));
         }
         if (detector.GetDetector().peakInfo.detected) {

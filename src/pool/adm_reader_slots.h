@@ -32,7 +32,8 @@
 #include <thread>
 #include <type_traits>
 
-#include "adm_thread_annotations.h"
+#include "cache_line.h"
+#include "pool/adm_thread_annotations.h"
 
 namespace AdmAudioDelayMeasurement {
 
@@ -70,9 +71,6 @@ class VEMO_ADM_CAPABILITY("readers") ReaderSlots {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Two 64-byte lines a slot: CPUs that fetch lines in adjacent pairs would
-    // otherwise still share them.
-    static constexpr size_t kLineBytes = 128;
     // Slots are claimed by thread identity and never given back (nothing
     // runs at a thread's exit). A thread that finds no slot of its own among
     // the few its identity leads to shares one: still counted correctly,
@@ -224,14 +222,14 @@ private:
         return home;
     }
 
-    struct alignas(kLineBytes) Slot {
+    struct alignas(kCacheLineBytes) Slot {
         std::atomic<uint32_t> counts[2] = {};
     };
     Slot slots_[kSlots] = {};
     // Written only when a thread claims a slot; read by every reader.
-    alignas(kLineBytes) std::atomic<uintptr_t> owners_[kSlots] = {};
+    alignas(kCacheLineBytes) std::atomic<uintptr_t> owners_[kSlots] = {};
     // Written only by writers.
-    alignas(kLineBytes) std::atomic<uint32_t> phase_{0};
+    alignas(kCacheLineBytes) std::atomic<uint32_t> phase_{0};
 };
 
 static_assert(std::is_trivially_destructible_v<ReaderSlots>, "static readers must outlive every destructor");

@@ -1,6 +1,6 @@
 #include "host_session.h"
 
-#include "vemoadm/adm_pool.h"
+#include "pool/adm_pool.h"
 #include "debug_parameter.h"
 #include "vemoadm/vemo_adm.h"
 

@@ -2,20 +2,26 @@
 
 #include <cstdio>
 
+#include "report_conventions.h"
+
 namespace vemo_test {
 
 std::optional<DetectionLine> ParseDetectionLine(const std::string &message)
 {
-    static const std::string kHead = "CheckAudioData: find latency measurement signal in ";
-    static const std::string kTime = ", Time=";
-    if (message.compare(0, kHead.size(), kHead) != 0) {
+    using AdmAudioDelayMeasurement::kDetectionMarker;
+    using AdmAudioDelayMeasurement::kDetectionPrefix;
+    using AdmAudioDelayMeasurement::kDetectionTime;
+    const size_t headBytes = kDetectionPrefix.size() + kDetectionMarker.size();
+    if (message.compare(0, kDetectionPrefix.size(), kDetectionPrefix) != 0 ||
+        message.compare(kDetectionPrefix.size(), kDetectionMarker.size(), kDetectionMarker) != 0) {
         return std::nullopt;
     }
-    const size_t timeAt = message.rfind(kTime);
-    if (timeAt == std::string::npos || timeAt < kHead.size()) {
+    // A stage name could hold anything, so the last ", Time=" ends the tag.
+    const size_t timeAt = message.rfind(kDetectionTime);
+    if (timeAt == std::string::npos || timeAt < headBytes) {
         return std::nullopt;
     }
-    return DetectionLine{message.substr(kHead.size(), timeAt - kHead.size()), message.substr(timeAt + kTime.size())};
+    return DetectionLine{message.substr(headBytes, timeAt - headBytes), message.substr(timeAt + kDetectionTime.size())};
 }
 
 std::vector<DetectionLine> DetectionLines(const std::vector<std::string> &messages)

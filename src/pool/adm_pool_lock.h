@@ -12,8 +12,8 @@
 
 #include <pthread.h>
 
-#include "adm_reader_slots.h"
-#include "adm_thread_annotations.h"
+#include "pool/adm_reader_slots.h"
+#include "pool/adm_thread_annotations.h"
 
 namespace AdmAudioDelayMeasurement {
 

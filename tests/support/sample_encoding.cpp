@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "vemoadm/vemo_adm.h"
+
 namespace vemo_test {
 namespace {
 
@@ -29,27 +31,27 @@ std::vector<uint8_t> EncodeSamples(int32_t format, const std::vector<int16_t> &s
     for (int16_t s : samples) {
         const auto widened = static_cast<uint32_t>(static_cast<int32_t>(s));
         switch (format) {
-        case 1:
-        case 0x0D000000:
-        case 0x3D000001:
+        case ADM_FORMAT_S16:
+        case ADM_FORMAT_IEC61937:
+        case ADM_FORMAT_ALT_S16:
             PutLittleEndian(out, widened, 2);
             break;
-        case 2:
+        case ADM_FORMAT_U8:
             out.push_back(static_cast<uint8_t>((s >> 8) + 128));
             break;
-        case 3:
-        case 0x3D000003:
+        case ADM_FORMAT_S32:
+        case ADM_FORMAT_ALT_S32:
             PutLittleEndian(out, widened << 16, 4);
             break;
-        case 4:
+        case ADM_FORMAT_Q8_24:
             PutLittleEndian(out, widened << 9, 4);  // 8.24 fixed point: 1.0 is 1 << 24
             break;
-        case 5:
-        case 0x3D000004:
+        case ADM_FORMAT_F32:
+        case ADM_FORMAT_ALT_F32:
             PutFloat(out, s);
             break;
-        case 6:
-        case 0x3D000002:
+        case ADM_FORMAT_S24_PACKED:
+        case ADM_FORMAT_ALT_S24_PACKED:
             PutLittleEndian(out, widened << 8, 3);
             break;
         default:
