@@ -14,13 +14,13 @@ namespace vemo_bench {
 
 class PlacedBytes {
 public:
-    explicit PlacedBytes(size_t size);  // zero-filled, 64-byte aligned
+    explicit PlacedBytes(size_t size);  // zero-filled, cache-line aligned
 
     uint8_t *Data() { return storage_.data() + offset_; }
     const uint8_t *Data() const { return storage_.data() + offset_; }
     size_t Size() const { return size_; }
 
-    // Moves the content in 64-byte steps until it lies more than 64 bytes
+    // Moves the content a cache line at a time until it lies more than a line
     // from `other` modulo 4 KiB.
     void PlaceApartFrom(const void *other);
     // Moves the content so that `other` lies `distanceBytes` after it modulo
