@@ -5,7 +5,9 @@
 // p99 and p99.9 of each in microseconds, and the medians against those with
 // no reader in the same run.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -67,6 +69,18 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// A writer waits for every reader counted in, so readers that outnumber
+// the CPUs beside the writer's would time the scheduler's preemption of a
+// reader inside its call (minutes for the 20,000 pairs of operations on two
+// CPUs), not the pool: at most one reader a spare CPU.
+int ReadersBesideWriter(int wanted)
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return std::clamp(usable - 1, 0, wanted);
+}
+
 void ReportAgainst(benchmark::State &state, RecordedBaseline &noReaders, const char *name, double p50Us,
                    bool isBaseline)
 {
@@ -81,7 +95,7 @@ void ReportAgainst(benchmark::State &state, RecordedBaseline &noReaders, const c
 
 void WriterLatency(benchmark::State &state)
 {
-    const int readers = static_cast<int>(state.range(0));
+    const int readers = ReadersBesideWriter(static_cast<int>(state.range(0)));
     MeasurementSession session;
     const std::shared_ptr<AdmAudioDelayMeasurement::ADMPool<AdmAudioDelayMeasurement::AudioDelayMeasurement>> pool =
         AdmAudioDelayMeasurement::GetADMPoolInstance();
@@ -95,6 +109,7 @@ void WriterLatency(benchmark::State &state)
             erase.Time([&] { benchmark::DoNotOptimize(pool->Erase(kWriterHandle)); });
         }
     }
+    state.counters["readers"] = readers;
     open.Report(state, "open");
     erase.Report(state, "erase");
     ReportAgainst(state, g_openP50NoReaders, "open", open.QuantileUs(0.5), readers == 0);
