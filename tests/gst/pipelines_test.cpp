@@ -4,6 +4,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,8 +169,16 @@ TEST_F(SeveralThreads, MeasureEveryStreamAtOnce)
             EXPECT_EQ(DetectionTimesMs(messages, tag).size(), kPeaks.size()) << tag;
         }
     }
-    // Whichever stream ended last emptied the pool and switched off.
-    EXPECT_EQ(messages.back(), "disable AudioDelayMeasurement");
+    // Whichever stream ended last emptied the pool and switched off. Each
+    // stream logs its own end after leaving the pool's exclusion, so another
+    // stream's line may come after the switch-off, and nothing else may (no
+    // burst, no switch-on).
+    const std::string off = "disable AudioDelayMeasurement";
+    const auto lastOff = std::find(messages.rbegin(), messages.rend(), off);
+    ASSERT_NE(lastOff, messages.rend());
+    for (auto later = lastOff.base(); later != messages.end(); ++later) {
+        EXPECT_EQ(later->rfind(off + " in io_handle=", 0), 0u) << *later;
+    }
 }
 
 } // namespace
