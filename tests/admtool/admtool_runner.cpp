@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 namespace admtool_test {
 namespace {
 
@@ -71,7 +73,7 @@ std::string FixturePath(const std::string &name) { return std::string(FIXTURES_D
 
 std::string TempPath(const std::string &name)
 {
-    return ::testing::TempDir() + "admtool_" + std::to_string(getpid()) + "_" + name;
+    return vemo_test::ProcessTempDir() + "admtool_" + name;
 }
 
 } // namespace admtool_test

@@ -16,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 namespace vemo_test {
 
 std::string TempPath(const std::string &stem)
 {
     static std::atomic<unsigned> serial{0};
-    return ::testing::TempDir() + "vemo_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "_" + stem;
+    return ProcessTempDir() + std::to_string(serial++) + "_" + stem;
 }
 
 std::string TempFifo(const std::string &stem)

@@ -436,7 +436,8 @@ TEST_P(HiLogSinkAllocation, LinesAllocateNothing)
     ASSERT_EQ(r.exitCode, 0) << (r.hung ? "hung" : "failed");
     EXPECT_EQ(r.output, "0");
     if (!GetParam().stalled) {
-        EXPECT_EQ(vemo_test::SplitLines(vemo_test::ReadFile(file)).size(), size_t{kLines});
+        const std::string written = vemo_test::ReadFile(file);
+        EXPECT_EQ(vemo_test::SplitLines(written).size(), size_t{kLines}) << written.substr(0, 4000);
         unlink(file.c_str());
     }
 }
